@@ -1,0 +1,25 @@
+#include "effects/viza_tintel.h"
+
+#include <memory>
+
+#include "glsl_texts.h"
+
+namespace {
+
+std::shared_ptr<ffglqs::ParamRange> unitRange(const char* name, float defaultValue) {
+    return std::make_shared<ffglqs::ParamRange>(name, defaultValue, ffglqs::ParamRange::Range{0.0f, 1.0f});
+}
+
+}  // namespace
+
+VIZA_Tintel::VIZA_Tintel() {
+    AddParam(unitRange("Shift", 0.5f));
+    AddParam(unitRange("Haze", 0.5f));
+    AddParam(unitRange("Hue_Top", 0.9f));
+    AddParam(unitRange("Hue_Bottom", 0.58f));
+    AddParam(unitRange("Volume_3D", 0.0f));
+    AddParam(unitRange("Mix", 1.0f));
+    // Studio 3D offered; "Auto" debris uses the first material row; the
+    // scope starts on the whole frame with the mask from alpha.
+    SetupFramework(zt::glsl::viza_tintel, true, 0, 2);
+}

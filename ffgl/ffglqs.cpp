@@ -1,0 +1,138 @@
+#include "ffgl/ffglqs.h"
+
+#include <cstdio>
+
+#include "ffgl/gl.h"
+#include "ffgl/scopes.h"
+
+namespace ffglqs {
+
+namespace {
+
+const char kFragmentHeader[] =
+    "\n\t\t#version 410 core\n\t\tout vec4 fragColor;\n\t\tuniform vec2 resolution;\n\t\tuniform float time;\n"
+    "\t\tuniform float deltaTime;\n\t\tuniform int frame;\n\t\tuniform float bpm;\n\t\tuniform float phase;\n\t";
+
+const char kEffectHeaderAddition[] = "\n\t\tin vec2 i_uv;\n\t\tuniform sampler2D inputTexture;\n\t";
+
+const char kVertexShader[] =
+    "#version 410 core\n"
+    "\t\tuniform vec2 maxUV;\n"
+    "\t\tlayout( location = 0 ) in vec4 vPosition;\n"
+    "\t\tlayout( location = 1 ) in vec2 vUV;\n"
+    "\t\tout vec2 i_uv;\n"
+    "\t\tvoid main()\n"
+    "\t\t{\n"
+    "\t\t\tgl_Position = vPosition;\n"
+    "\t\t\ti_uv = vUV * maxUV;\n"
+    "\t\t}\n";
+
+}  // namespace
+
+Plugin::Plugin(std::string headerAddition, uint32_t minInputs, uint32_t maxInputs)
+    : headerAddition_(std::move(headerAddition)) {
+    SetMinInputs(minInputs);
+    SetMaxInputs(maxInputs);
+}
+
+Plugin::~Plugin() = default;
+
+const char* Plugin::VertexShaderCode() { return kVertexShader; }
+
+std::string Plugin::BuildFragmentSource(const std::string& code) const {
+    std::string source = kFragmentHeader;
+    source += headerAddition_;
+    for (const std::shared_ptr<Param>& p : params_) {
+        source += "uniform float ";
+        source += p->GetName();
+        source += ";\n";
+    }
+    source += code;
+    return source;
+}
+
+Param* Plugin::GetParam(std::string_view name) const {
+    for (const std::shared_ptr<Param>& p : params_) {
+        if (p->GetName() == name) return p.get();
+    }
+    return nullptr;
+}
+
+void Plugin::AddParam(const std::shared_ptr<Param>& param) {
+    uint32_t index = static_cast<uint32_t>(params_.size());
+    params_.push_back(param);
+    if (const auto* option = dynamic_cast<const ParamOption*>(param.get())) {
+        SetParamInfo(index, option->GetName(), ffgl::kTypeOption, static_cast<float>(option->GetDefaultIndex()));
+        const std::vector<std::string>& labels = option->GetOptions();
+        for (uint32_t i = 0; i < labels.size(); ++i) SetParamElementInfo(index, i, labels[i], static_cast<float>(i));
+        SetParamRange(index, 0.0f, static_cast<float>(labels.size() - 1));
+    } else if (const auto* range = dynamic_cast<const ParamRange*>(param.get())) {
+        SetParamInfo(index, range->GetName(), ffgl::kTypeStandard, range->GetDefault());
+        SetParamRange(index, range->GetRange().min, range->GetRange().max);
+    } else {
+        SetParamInfo(index, param->GetName(), param->GetType(), param->GetValue());
+    }
+}
+
+FFResult Plugin::InitGL(const ffgl::ViewportRecord* viewport) {
+    if (viewport == nullptr) return ffgl::kFailure;
+    bool ok = shader.compile(kVertexShader, BuildFragmentSource(fragmentShaderCode_)) && quad.create() &&
+              Init() == ffgl::kSuccess;
+    if (!ok) {
+        DeInitGL();
+        return ffgl::kFailure;
+    }
+    StoreViewport(*viewport);
+    return ffgl::kSuccess;
+}
+
+FFResult Plugin::DeInitGL() {
+    shader.release();
+    quad.release();
+    Clean();
+    return ffgl::kSuccess;
+}
+
+const char* Plugin::GetParameterDisplay(uint32_t index) {
+    if (index >= params_.size() || params_[index]->GetType() == ffgl::kTypeText) return nullptr;
+    std::snprintf(display_, sizeof display_, "%f", static_cast<double>(params_[index]->GetValue()));
+    return display_;
+}
+
+FFResult Plugin::SetFloatParameter(uint32_t index, float value) {
+    if (index >= params_.size() || params_[index]->GetType() == ffgl::kTypeText) return ffgl::kFailure;
+    params_[index]->SetValue(value);
+    return ffgl::kSuccess;
+}
+
+FFResult Plugin::SetTextParameter(uint32_t index, const char* /*value*/) {
+    // The quick-start layer has no text parameter class: every parameter is
+    // numeric, so a text value is always of the wrong kind.
+    (void)index;
+    return ffgl::kFailure;
+}
+
+float Plugin::GetFloatParameter(uint32_t index) {
+    return index < params_.size() ? params_[index]->GetValue() : 0.0f;
+}
+
+const char* Plugin::GetTextParameter(uint32_t /*index*/) { return nullptr; }
+
+FFResult Plugin::ProcessOpenGL(ffgl::ProcessRecord* frame) {
+    if (!shader.isReady()) return ffgl::kFailure;
+    clock_.Step(GetHostTime());
+    ffgl::ScopedProgram programScope(shader.name());
+    shader.setFloat("time", clock_.time());
+    shader.setFloat("deltaTime", clock_.deltaTime());
+    shader.setInt("frame", static_cast<GLint>(clock_.frame()));
+    shader.setVec2("resolution", static_cast<float>(GetViewport().width), static_cast<float>(GetViewport().height));
+    shader.setFloat("bpm", GetBpm());
+    shader.setFloat("phase", GetBarPhase());
+    for (const std::shared_ptr<Param>& p : params_) shader.setFloat(p->GetName().c_str(), p->GetValue());
+    Update();
+    return Render(frame);
+}
+
+Effect::Effect() : Plugin(kEffectHeaderAddition, 1, 1) {}
+
+}  // namespace ffglqs

@@ -1,0 +1,64 @@
+#include "ffgl/platform.h"
+
+#include <cstdio>
+
+#include "ffgl/gl.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#elif defined(__APPLE__)
+#include <OpenGL/OpenGL.h>
+#else
+#include <EGL/egl.h>
+#include <GL/glx.h>
+#endif
+
+namespace ffgl {
+
+void* currentGLContext() {
+#if defined(_WIN32)
+    return reinterpret_cast<void*>(wglGetCurrentContext());
+#elif defined(__APPLE__)
+    return reinterpret_cast<void*>(CGLGetCurrentContext());
+#else
+    // A host may run on EGL or on GLX; whichever has a context current wins.
+    EGLContext egl = eglGetCurrentContext();
+    if (egl != EGL_NO_CONTEXT) return reinterpret_cast<void*>(egl);
+    return reinterpret_cast<void*>(glXGetCurrentContext());
+#endif
+}
+
+void debuggerOutput(const std::string& message) {
+#if defined(_WIN32)
+    OutputDebugStringA(message.c_str());
+#else
+    std::fputs(message.c_str(), stderr);
+#endif
+}
+
+namespace {
+enum class LoaderState { NotTried, Loaded, Failed };
+LoaderState gLoaderState = LoaderState::NotTried;
+}  // namespace
+
+bool ensureGLLoaded() {
+    if (gLoaderState == LoaderState::NotTried) {
+        glewExperimental = GL_TRUE;
+        GLenum result = glewInit();
+        bool ok = result == GLEW_OK;
+#if !defined(_WIN32) && !defined(__APPLE__)
+        // Without an X display GLEW reports that it found no GLX display,
+        // after it has loaded every core entry point; that is success for us.
+        if (result == GLEW_ERROR_NO_GLX_DISPLAY) ok = GLEW_VERSION_4_1;
+#endif
+        ok = ok && GLEW_VERSION_4_1;
+        // glewInit may leave GL_INVALID_ENUM behind on core profiles; it is
+        // ours, not the host's.
+        for (int i = 0; ok && i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+        }
+        gLoaderState = ok ? LoaderState::Loaded : LoaderState::Failed;
+    }
+    return gLoaderState == LoaderState::Loaded;
+}
+
+}  // namespace ffgl

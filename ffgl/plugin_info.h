@@ -1,0 +1,49 @@
+// The identity a plugin library reports, and the factory of its instances.
+// Each plugin library defines exactly one PluginInfo object at namespace
+// scope; it registers itself during static initialisation.
+#pragma once
+
+#include <cstdint>
+
+#include "ffgl/abi.h"
+
+class CFFGLPlugin;
+
+namespace ffgl {
+
+using PluginFactory = CFFGLPlugin* (*)();
+
+struct PluginIdentity {
+    const char* uniqueId;  // four characters
+    const char* name;      // up to 16 characters
+    uint32_t apiMajor;
+    uint32_t apiMinor;
+    uint32_t pluginMajor;
+    uint32_t pluginMinor;
+    uint32_t pluginType;
+    const char* description;
+    const char* about;
+};
+
+class PluginInfo {
+public:
+    PluginInfo(PluginFactory factory, const PluginIdentity& identity);
+
+    const PluginInfoRecord* GetPluginInfo() const { return &info_; }
+    const ExtendedInfoRecord* GetExtendedInfo() const { return &extended_; }
+    CFFGLPlugin* CreateInstance() const { return factory_(); }
+
+private:
+    PluginFactory factory_;
+    PluginInfoRecord info_;
+    ExtendedInfoRecord extended_;
+};
+
+// The library's one PluginInfo; null when none was defined.
+const PluginInfo* RegisteredPlugin();
+
+// The host's single entry point, behind the exported plugMain.
+FFMixed Dispatch(uint32_t functionCode, FFMixed inputValue, void* instanceID);
+void SetHostLogCallback(void (*log)(char* message));
+
+}  // namespace ffgl

@@ -1,0 +1,126 @@
+// RAII scopes for every GL binding the plugin changes. Each one remembers what
+// was bound and puts it back, so the host gets its context back unchanged
+// however a pass ends.
+#pragma once
+
+#include "ffgl/gl.h"
+
+namespace ffgl {
+
+class ScopedProgram {
+public:
+    explicit ScopedProgram(GLuint program) {
+        glGetIntegerv(GL_CURRENT_PROGRAM, &previous_);
+        glUseProgram(program);
+    }
+    ~ScopedProgram() { glUseProgram(static_cast<GLuint>(previous_)); }
+    ScopedProgram(const ScopedProgram&) = delete;
+    ScopedProgram& operator=(const ScopedProgram&) = delete;
+
+private:
+    GLint previous_ = 0;
+};
+
+class ScopedVertexArray {
+public:
+    explicit ScopedVertexArray(GLuint vao) {
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &previous_);
+        glBindVertexArray(vao);
+    }
+    ~ScopedVertexArray() { glBindVertexArray(static_cast<GLuint>(previous_)); }
+    ScopedVertexArray(const ScopedVertexArray&) = delete;
+    ScopedVertexArray& operator=(const ScopedVertexArray&) = delete;
+
+private:
+    GLint previous_ = 0;
+};
+
+class ScopedArrayBuffer {
+public:
+    explicit ScopedArrayBuffer(GLuint buffer) {
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previous_);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    }
+    ~ScopedArrayBuffer() { glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(previous_)); }
+    ScopedArrayBuffer(const ScopedArrayBuffer&) = delete;
+    ScopedArrayBuffer& operator=(const ScopedArrayBuffer&) = delete;
+
+private:
+    GLint previous_ = 0;
+};
+
+// Binds a 2D texture on one unit; restores that unit's binding and the
+// active unit afterwards.
+class ScopedTexture2D {
+public:
+    ScopedTexture2D(GLuint unit, GLuint texture) : unit_(unit) {
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &previousActive_);
+        glActiveTexture(GL_TEXTURE0 + unit_);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture_);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glActiveTexture(static_cast<GLenum>(previousActive_));
+    }
+    ~ScopedTexture2D() {
+        glActiveTexture(GL_TEXTURE0 + unit_);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture_));
+        glActiveTexture(static_cast<GLenum>(previousActive_));
+    }
+    ScopedTexture2D(const ScopedTexture2D&) = delete;
+    ScopedTexture2D& operator=(const ScopedTexture2D&) = delete;
+
+private:
+    GLuint unit_;
+    GLint previousActive_ = GL_TEXTURE0;
+    GLint previousTexture_ = 0;
+};
+
+// Binds a framebuffer for drawing and reading; restores both previous
+// bindings, which may differ from each other.
+class ScopedFramebuffer {
+public:
+    explicit ScopedFramebuffer(GLuint framebuffer) {
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw_);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead_);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    }
+    ~ScopedFramebuffer() {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw_));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead_));
+    }
+    ScopedFramebuffer(const ScopedFramebuffer&) = delete;
+    ScopedFramebuffer& operator=(const ScopedFramebuffer&) = delete;
+
+private:
+    GLint previousDraw_ = 0;
+    GLint previousRead_ = 0;
+};
+
+class ScopedViewport {
+public:
+    ScopedViewport() { glGetIntegerv(GL_VIEWPORT, previous_); }
+    ScopedViewport(GLint x, GLint y, GLsizei width, GLsizei height) : ScopedViewport() {
+        glViewport(x, y, width, height);
+    }
+    ~ScopedViewport() { glViewport(previous_[0], previous_[1], previous_[2], previous_[3]); }
+    ScopedViewport(const ScopedViewport&) = delete;
+    ScopedViewport& operator=(const ScopedViewport&) = delete;
+
+private:
+    GLint previous_[4] = {0, 0, 0, 0};
+};
+
+class ScopedClearColor {
+public:
+    ScopedClearColor(float r, float g, float b, float a) {
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, previous_);
+        glClearColor(r, g, b, a);
+    }
+    ~ScopedClearColor() { glClearColor(previous_[0], previous_[1], previous_[2], previous_[3]); }
+    ScopedClearColor(const ScopedClearColor&) = delete;
+    ScopedClearColor& operator=(const ScopedClearColor&) = delete;
+
+private:
+    GLfloat previous_[4] = {0, 0, 0, 0};
+};
+
+}  // namespace ffgl

@@ -1,0 +1,29 @@
+#include "plugin/clocks.h"
+
+namespace zt {
+
+float BarClock::Step(float phase) {
+    if (phase < lastPhase_ - 0.5f) bars_ += 1.0f;
+    lastPhase_ = phase;
+    return bars_ + phase;
+}
+
+float FrameInterval::Measure(double hostTime) {
+    double last = lastHostTime_;
+    if (last < 0.0 || last >= hostTime) {
+        interval_ = kDefault;
+    } else {
+        double d = hostTime - last;
+        if (d < 1.0 / 240.0) {
+            interval_ = 1.0f / 240.0f;
+        } else if (d > 1.0 / 15.0) {
+            interval_ = 1.0f / 15.0f;
+        } else {
+            interval_ = static_cast<float>(d);
+        }
+    }
+    lastHostTime_ = hostTime;
+    return interval_;
+}
+
+}  // namespace zt

@@ -1,0 +1,73 @@
+// The framework every effect of the family derives from: it appends the
+// shared parameters, assembles the effect's programs around its GLSL, and
+// runs the frame's passes around the effect's own draw.
+#pragma once
+
+#include <string>
+
+#include "ffgl/ffglqs.h"
+#include "ffgl/program.h"
+#include "plugin/clocks.h"
+
+class FXBase : public ffglqs::Effect {
+public:
+    FXBase();
+    ~FXBase() override;
+
+    FFResult Init() override;
+    FFResult Render(ffgl::ProcessRecord* frame) override;
+    void Clean() override;
+
+    // Points where an effect adds work to the frame; empty by default.
+    virtual void HookBeforeMainDraw() {}
+    virtual void HookAfterMainDraw() {}
+    virtual void HookAfterFields() {}
+    virtual void HookBrandBind(GLuint /*mainProgram*/) {}
+    virtual void HookBrandUnbind() {}
+
+    // What the set-up derived, for inspection by tests and tools.
+    bool UsesFrameworkMotion() const { return frameworkMotion_; }
+    bool UsesGenericInertia() const { return genericInertia_; }
+    int GetAutoMaterialRow() const { return autoMaterialRow_; }
+    const std::string& GetMainSource() const { return mainSource_; }
+    const std::string& GetPreSource() const { return preSource_; }
+    const std::string& GetStateSource() const { return stateSource_; }
+
+protected:
+    // Called once, at the end of the effect's constructor, after the effect
+    // registered its own parameters.
+    void SetupFramework(const char* effectText, bool make3D, int autoMaterialRow, int scopeKind);
+
+    // Optional services; call before SetupFramework.
+    void EnablePre(float scale, double pixelBudget, int fixedWidth, int fixedHeight);
+    void EnableState(float scale, int passesPerFrame);
+
+    bool overlay_ = false;
+
+private:
+    float ParamValue(const char* name, float fallback) const;
+    void MainPass(GLuint frameInput, float maxU, float maxV);
+
+    int autoMaterialRow_ = 0;
+    bool frameworkMotion_ = false;
+    bool genericInertia_ = false;
+    bool preEnabled_ = false;
+    bool stateEnabled_ = false;
+
+    float preScale_ = 0.5f;
+    double prePixelBudget_ = 1036800.0;
+    int preFixedWidth_ = 0;
+    int preFixedHeight_ = 0;
+    float stateScale_ = 1.0f;
+    int statePassesPerFrame_ = 1;
+
+    std::string mainSource_;
+    std::string preSource_;
+    std::string stateSource_;
+
+    ffgl::Program preProgram_;
+    ffgl::Program stateProgram_;
+
+    zt::BarClock barClock_;
+    zt::FrameInterval frameInterval_;
+};

@@ -1,0 +1,63 @@
+
+// ---------------------------------------------------------------- composition
+void main()
+{
+    vec2 uv0 = i_uv / maxUV;
+    fxUV = i_uv;
+    fxUV0 = i_uv;
+
+#if FX_GENERIC_INERTIA
+    // The effect rides the body with lag and overshoot; the displacement is
+    // low-passed so the body moves as one piece.
+    if( Inertia > 0.0 )
+    {
+        vec2 Dm;
+        if( fxInertiaPre > 0.5 )
+        {
+            Dm = texture( inertiaField, clamp( uv0, 0.0, 1.0 ) ).rg;
+        }
+        else
+        {
+            // Nine golden-angle taps on a disc that is round in pixels.
+            vec2 acc = vec2( 0.0 );
+            float wsum = 0.0;
+            for( int k = 0; k < 9; ++k )
+            {
+                float ang = 2.39996 * float( k );
+                float rr = k == 0 ? 0.0 : 0.04 * sqrt( float( k ) / 8.0 );
+                vec2 o = vec2( cos( ang ) * rr * resolution.y / max( resolution.x, 1.0 ), sin( ang ) * rr );
+                float wt = k == 0 ? 2.0 : 1.0;
+                acc += wt * inertiaD( uv0 + o );
+                wsum += wt;
+            }
+            Dm = acc / wsum;
+        }
+        float dl = length( Dm );
+        if( dl > 0.02 ) Dm *= 0.02 / dl;
+        // No micro-jitter at rest.
+        Dm *= smoothstep( 0.0015, 0.005, dl );
+        fxUV = i_uv - Dm * Inertia * maxUV;
+    }
+#endif
+
+    fxMainZent();
+
+#if FX_MAKE_3D
+    // Lit at the undisplaced coordinate, so the relief stays on the body.
+    if( Studio_3D > 0.001 )
+        fragColor = make3DPM( fragColor, uv0, Studio_3D * 0.9, Studio_3D * 0.6, Studio_3D * 0.7 );
+#endif
+
+#if FX_MOTION_REVEAL
+    // Still parts show the untouched source at its undisplaced place.
+    if( Motion_Mode > 0.5 && Motion > 0.001 )
+    {
+        float mv = smoothstep( 0.02, 0.5, texture( revealField, i_uv ).r );
+        fragColor = mix( srcPM( uv0 ), fragColor, mix( 1.0, mv, Motion ) );
+    }
+#endif
+
+#if FX_BRAND
+    fragColor = brandScreen( fragColor, uv0 );
+#endif
+}

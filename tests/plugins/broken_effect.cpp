@@ -1,0 +1,17 @@
+// A framework effect whose text has no main(): the wrapper's call of the
+// effect finds no definition, so instantiation must fail cleanly.
+#include "ffgl/plugin_info.h"
+#include "plugin/fx_base.h"
+
+namespace {
+
+class BrokenEffect : public FXBase {
+public:
+    BrokenEffect() { SetupFramework("vec4 notMain() { return vec4( 1.0 ); }\n", true, 0, 2); }
+};
+
+CFFGLPlugin* create() { return new BrokenEffect(); }
+
+const ffgl::PluginInfo kInfo(create, ffgl::PluginIdentity{"ZTBR", "ZT Broken", 2, 1, 1, 0, ffgl::kEffect, "", ""});
+
+}  // namespace

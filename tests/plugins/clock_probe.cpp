@@ -1,0 +1,40 @@
+// A framework effect that writes what reaches its program into the picture,
+// so host tests read clocks and parameter uniforms back as float pixels.
+// Columns of the output, left to right:
+//   0: time, deltaTime, frame, beatClock
+//   1: bpm, phase, resolution
+//   2: Gain, Inertia, Material, Shift_Like
+//   3: the input picture, straight through
+#include <memory>
+
+#include "ffgl/plugin_info.h"
+#include "plugin/fx_base.h"
+
+namespace {
+
+const char kText[] = R"glsl(
+// Handles inertia itself (it ignores it), so the framework leaves uv alone.
+void main()
+{
+    vec2 uv = i_uv / maxUV;
+    if( uv.x < 0.25 )      fragColor = vec4( time, deltaTime, float( frame ), beatClock );
+    else if( uv.x < 0.5 )  fragColor = vec4( bpm, phase, resolution );
+    else if( uv.x < 0.75 ) fragColor = vec4( Gain, Inertia, Material, Shift_Like );
+    else                   fragColor = texture( inputTexture, i_uv );
+}
+)glsl";
+
+class ClockProbe : public FXBase {
+public:
+    ClockProbe() {
+        AddParam(std::make_shared<ffglqs::ParamRange>("Gain", 0.25f, ffglqs::ParamRange::Range{0.0f, 4.0f}));
+        AddParam(std::make_shared<ffglqs::ParamRange>("Shift_Like", 0.5f, ffglqs::ParamRange::Range{0.0f, 1.0f}));
+        SetupFramework(kText, false, 3, 1);
+    }
+};
+
+CFFGLPlugin* create() { return new ClockProbe(); }
+
+const ffgl::PluginInfo kInfo(create, ffgl::PluginIdentity{"ZTCP", "ZT Clock Probe", 2, 1, 1, 0, ffgl::kEffect, "", ""});
+
+}  // namespace

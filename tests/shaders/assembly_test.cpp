@@ -1,0 +1,168 @@
+#include "shaders/assembly.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "effects/viza_tintel.h"
+#include "plugin/fx_base.h"
+#include "shaders/library.h"
+#include "shaders/safe_math.h"
+
+namespace {
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
+// A framework effect built from any text and set-up arguments.
+class TextEffect : public FXBase {
+public:
+    struct Options {
+        bool make3D = true;
+        int autoMaterialRow = 0;
+        int scopeKind = 2;
+        bool ownMotionSens = false;
+        bool pre = false;
+        bool state = false;
+    };
+    TextEffect(const std::string& text, const Options& o) {
+        if (o.ownMotionSens) {
+            AddParam(std::make_shared<ffglqs::ParamRange>("Motion_Sens", 0.3f, ffglqs::ParamRange::Range{0.0f, 1.0f}));
+        }
+        if (o.pre) EnablePre(0.5f, 1036800.0, 0, 0);
+        if (o.state) EnableState(1.0f, 2);
+        SetupFramework(text.c_str(), o.make3D, o.autoMaterialRow, o.scopeKind);
+    }
+};
+
+const char kSimple[] = "void main() { fragColor = texture( inputTexture, i_uv ); }\n";
+
+std::string effectPart(const std::string& mainSource) {
+    // The effect text sits between the library and the wrapper.
+    std::string library = zt::rewriteSafeMath(zt::commonLibraryText());
+    size_t start = mainSource.find(library);
+    EXPECT_NE(start, std::string::npos);
+    return mainSource.substr(start + library.size());
+}
+
+TEST(Assembly, MainSourceIsDefinitionsPreludeThenRewrittenLibraryEffectAndWrapper) {
+    TextEffect e(kSimple, {});
+    const std::string expected =
+        zt::definitionsBlock({true, true, true, false}) + zt::safeMathPrelude() +
+        zt::rewriteSafeMath(zt::commonLibraryText() +
+                            "void fxMainZent() { fragColor = texture( inputTexture, fxUV ); }\n" +
+                            zt::compositionWrapper());
+    EXPECT_EQ(e.GetMainSource(), expected);
+    EXPECT_TRUE(e.GetPreSource().empty());
+    EXPECT_TRUE(e.GetStateSource().empty());
+}
+
+TEST(Assembly, DefinitionsBlockForTintel) {
+    VIZA_Tintel tintel;
+    const std::string block =
+        "#define FX_GENERIC_INERTIA 1\n#define FX_MAKE_3D 1\n#define FX_MOTION_REVEAL 1\n#define FX_BRAND 0\n"
+        "vec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\nuniform sampler2D inertiaField;\n"
+        "uniform float fxInertiaPre;\n";
+    EXPECT_EQ(tintel.GetMainSource().rfind(block, 0), 0u);
+    EXPECT_TRUE(tintel.UsesGenericInertia());
+    EXPECT_TRUE(tintel.UsesFrameworkMotion());
+    EXPECT_EQ(tintel.GetNumParams(), 21u);
+}
+
+TEST(Assembly, InertiaMentionedAnywhereTurnsGenericInertiaOff) {
+    TextEffect comment(std::string("// uses inertiaD elsewhere\n") + kSimple, {});
+    EXPECT_FALSE(comment.UsesGenericInertia());
+    EXPECT_EQ(comment.GetMainSource().rfind("#define FX_GENERIC_INERTIA 0\n", 0), 0u);
+    TextEffect body(std::string("// bodyVelP\n") + kSimple, {});
+    EXPECT_FALSE(body.UsesGenericInertia());
+    TextEffect plain(kSimple, {});
+    EXPECT_TRUE(plain.UsesGenericInertia());
+}
+
+TEST(Assembly, CoordinateNameIsReplacedEverywhereInTheEffectOnlyForTheMainProgram) {
+    const std::string text = "vec2 i_uv_scaled;\n// i_uv in a comment\nvoid main() { i_uv_scaled = i_uv; }\n"
+                             "vec4 fxPre( vec2 uv ) { return vec4( i_uv_scaled, uv ); }\n"
+                             "vec4 fxState( vec2 uv ) { return vec4( uv, uv ); }\n";
+    TextEffect::Options o;
+    o.pre = true;
+    o.state = true;
+    TextEffect e(text, o);
+    std::string effect = effectPart(e.GetMainSource());
+    EXPECT_EQ(count(effect, "i_uv"), count(zt::compositionWrapper(), "i_uv"));
+    EXPECT_NE(effect.find("vec2 fxUV_scaled;\n// fxUV in a comment\nvoid fxMainZent() { fxUV_scaled = fxUV; }"),
+              std::string::npos);
+
+    for (const std::string* source : {&e.GetPreSource(), &e.GetStateSource()}) {
+        EXPECT_NE(source->find("vec2 i_uv_scaled;\n// i_uv in a comment\nvoid fxUnusedMainZent() { i_uv_scaled = i_uv; }"),
+                  std::string::npos);
+        EXPECT_EQ(source->find("FX_GENERIC_INERTIA"), std::string::npos);
+        EXPECT_EQ(source->find("fxInertiaPre"), std::string::npos);
+    }
+    EXPECT_EQ(e.GetPreSource().rfind("#define FX_PRE 1\nvec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n", 0), 0u);
+    EXPECT_EQ(e.GetStateSource().rfind("#define FX_STATE 1\nvec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n", 0),
+              0u);
+    const std::string preMain =
+        "\nvoid main() { fragColor = clamp( fxPre( i_uv / maxUV ), vec4( -65000.0 ), vec4( 65000.0 ) ); }\n";
+    const std::string stateMain =
+        "\nvoid main() { fragColor = clamp( fxState( i_uv / maxUV ), vec4( 0.0 ), vec4( 65000.0 ) ); }\n";
+    EXPECT_EQ(e.GetPreSource().substr(e.GetPreSource().size() - preMain.size()), preMain);
+    EXPECT_EQ(e.GetStateSource().substr(e.GetStateSource().size() - stateMain.size()), stateMain);
+}
+
+TEST(Assembly, OnlyTheFirstMainIsRenamed) {
+    TextEffect e("void main() { }\nvoid main() { }\n", {});
+    std::string effect = effectPart(e.GetMainSource());
+    EXPECT_EQ(effect.rfind("void fxMainZent() { }\nvoid main() { }\n", 0), 0u);
+}
+
+TEST(Assembly, Make3DOffDropsStudio3DAndShiftsLaterIndices) {
+    TextEffect::Options o;
+    o.make3D = false;
+    TextEffect off(kSimple, o);
+    TextEffect on(kSimple, {});
+    EXPECT_EQ(off.GetNumParams(), on.GetNumParams() - 1);
+    EXPECT_EQ(off.GetParam("Studio_3D"), nullptr);
+    EXPECT_STREQ(on.GetParamName(4), "Studio_3D");
+    EXPECT_STREQ(off.GetParamName(4), "Debris");
+    EXPECT_NE(off.GetMainSource().find("#define FX_MAKE_3D 0\n"), std::string::npos);
+}
+
+TEST(Assembly, OwnMotionSensSuppressesTheFrameworkMotionParameters) {
+    TextEffect::Options o;
+    o.ownMotionSens = true;
+    TextEffect e(kSimple, o);
+    EXPECT_FALSE(e.UsesFrameworkMotion());
+    EXPECT_EQ(e.GetParam("Motion_Mode"), nullptr);
+    EXPECT_EQ(e.GetParam("Motion_Decay"), nullptr);
+    EXPECT_NE(e.GetMainSource().find("#define FX_MOTION_REVEAL 0\n"), std::string::npos);
+    EXPECT_EQ(e.GetNumParams(), 1u + 1u + 10u);
+}
+
+TEST(Assembly, SetupArgumentsAreClampedAndPickScopeDefaults) {
+    struct Case {
+        int row, scopeKind;
+        int storedRow;
+        float scope, maskSource;
+    };
+    for (const Case& c : {Case{-3, 2, 0, 0.0f, 0.0f}, Case{42, 1, 9, 1.0f, 1.0f}, Case{5, 0, 5, 1.0f, 0.0f}}) {
+        TextEffect::Options o;
+        o.autoMaterialRow = c.row;
+        o.scopeKind = c.scopeKind;
+        TextEffect e(kSimple, o);
+        EXPECT_EQ(e.GetAutoMaterialRow(), c.storedRow);
+        EXPECT_EQ(e.GetParam("Scope")->GetValue(), c.scope);
+        EXPECT_EQ(e.GetParam("Mask_Source")->GetValue(), c.maskSource);
+    }
+}
+
+TEST(Assembly, ReplaceHelpersContinueAfterEachReplacement) {
+    EXPECT_EQ(zt::replaceAll("i_uvi_uv i_uv", "i_uv", "fxUV"), "fxUVfxUV fxUV");
+    EXPECT_EQ(zt::replaceAll("aaa", "a", "aa"), "aaaaaa");
+    EXPECT_EQ(zt::replaceFirst("x main() main()", "main()", "m()"), "x m() main()");
+}
+
+}  // namespace
