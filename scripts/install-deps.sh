@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the build, the tests and the renderer need.
+set -euo pipefail
+
+packages=(
+    build-essential cmake pkg-config
+    libglew-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
+    libgtest-dev libgmock-dev libbenchmark-dev
+    glslang-tools libpng-dev libstb-dev libcli11-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+$sudo apt-get update
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"

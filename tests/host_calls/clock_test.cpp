@@ -1,0 +1,122 @@
+// Clocks and parameter uniforms as they reach an effect's program, read back
+// from the clock probe's output columns.
+#include <cmath>
+#include <cstdlib>
+
+#include "plugin_fixture.h"
+
+namespace {
+
+constexpr ffgl::ViewportRecord kViewport{0, 0, 64, 16};
+
+class ClockProbe : public PluginTest {
+protected:
+    void SetUp() override {
+        Load(ZT_CLOCK_PROBE_PATH);
+        instance = session->instantiate(kViewport);
+        ASSERT_NE(instance, nullptr);
+        input = zthost::uploadPicture(zthost::Picture(64, 16, {0.2f, 0.3f, 0.4f, 1.0f}));
+        out = std::make_unique<zthost::RenderTarget>(64, 16);
+    }
+    void TearDown() override {
+        if (instance) {
+            EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
+        }
+        ExpectContractIntact();
+        out.reset();
+        input = zthost::Texture();
+        PluginTest::TearDown();
+    }
+    // Draws a frame; answers the four probe columns.
+    struct Probe {
+        zthost::RGBA clock, host, params, picture;
+    };
+    Probe Frame() {
+        EXPECT_EQ(session->process(instance, *out, kViewport, {input.record()}), ffgl::kSuccess);
+        zthost::Picture p = out->read();
+        return {p.at(8, 8), p.at(24, 8), p.at(40, 8), p.at(56, 8)};
+    }
+
+    void* instance = nullptr;
+    zthost::Texture input;
+    std::unique_ptr<zthost::RenderTarget> out;
+};
+
+TEST_F(ClockProbe, FrameCountTempoAndResolution) {
+    for (int n = 1; n <= 3; ++n) {
+        Probe p = Frame();
+        EXPECT_EQ(p.clock.b, static_cast<float>(n));  // frame
+        EXPECT_EQ(p.clock.a, 0.0f);                   // beatClock without beat info
+        EXPECT_EQ(p.host.r, 120.0f);                  // bpm
+        EXPECT_EQ(p.host.g, 0.0f);                    // phase
+        EXPECT_EQ(p.host.b, 64.0f);
+        EXPECT_EQ(p.host.a, 16.0f);
+        EXPECT_NEAR(p.picture.g, 0.3f, 2e-3f);
+    }
+    session->resize(instance, {0, 0, 32, 8});
+    EXPECT_EQ(Frame().host.b, 32.0f);  // resolution follows the stored viewport
+}
+
+TEST_F(ClockProbe, BeatClockCountsWrappedBars) {
+    struct Step {
+        float phase;
+        float beatClock;
+    };
+    for (const Step& s : {Step{0.9f, 0.9f}, Step{0.1f, 1.1f}, Step{0.6f, 1.6f}, Step{0.3f, 1.3f}, Step{0.95f, 1.95f},
+                          Step{0.05f, 2.05f}}) {
+        plugin->setBeatInfo(instance, 128.0f, s.phase);
+        Probe p = Frame();
+        EXPECT_FLOAT_EQ(p.clock.a, s.beatClock) << s.phase;
+        EXPECT_EQ(p.host.r, 128.0f);
+        EXPECT_EQ(p.host.g, s.phase);
+    }
+}
+
+TEST_F(ClockProbe, ParameterValuesReachTheProgramAsSent) {
+    Probe p = Frame();
+    EXPECT_EQ(p.params.r, 0.25f);  // Gain default
+    EXPECT_EQ(p.params.g, 1.0f);   // Inertia default
+    EXPECT_EQ(p.params.b, 0.0f);   // Material "None"
+    EXPECT_EQ(p.params.a, 0.5f);
+    plugin->setParameter(instance, 0, 3.5f);
+    plugin->setParameter(instance, 1, 1.3f);  // beyond its range: sent as is
+    const uint32_t inertia = 2 + 4 + 5;  // own, motion, Debris..Edge_Smooth
+    ASSERT_EQ(plugin->parameterName(inertia).value_or(""), "Inertia");
+    plugin->setParameter(instance, inertia, 1.5f);
+    plugin->setParameter(instance, inertia - 2, 11.7f);  // Material
+    p = Frame();
+    EXPECT_EQ(p.params.r, 3.5f);
+    EXPECT_EQ(p.params.g, 1.5f);
+    EXPECT_EQ(p.params.b, 11.7f);
+    EXPECT_EQ(p.params.a, 1.3f);
+}
+
+TEST_F(ClockProbe, TimeFollowsTheClockMode) {
+    if (std::getenv("FX_DEMO_CLOCK") == nullptr) {
+        Probe a = Frame();
+        Probe b = Frame();
+        EXPECT_GT(a.clock.r, 0.0f);
+        EXPECT_GT(b.clock.r, a.clock.r);  // wall-clock seconds since construction
+        EXPECT_NEAR(b.clock.g, b.clock.r - a.clock.r, 1e-4f);
+        return;
+    }
+    // Demonstration mode: host time modulo 4096, steps clamped to 0..0.25.
+    double host = 4095.99;
+    plugin->setTime(instance, host);
+    Probe p = Frame();
+    EXPECT_NEAR(p.clock.r, 4095.99f, 1e-3f);
+    host += 1.0 / 30.0;
+    plugin->setTime(instance, host);
+    p = Frame();
+    EXPECT_NEAR(p.clock.r, 0.0233f, 1e-3f);
+    EXPECT_EQ(p.clock.g, 0.0f);
+    host += 1.0 / 30.0;
+    plugin->setTime(instance, host);
+    EXPECT_NEAR(Frame().clock.g, 0.0333f, 1e-3f);
+    plugin->setTime(instance, host + 2.0);
+    EXPECT_EQ(Frame().clock.g, 0.25f);
+    plugin->setTime(instance, -3.25);
+    EXPECT_EQ(Frame().clock.r, -3.25f);
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// Instances in a real GL context: creation, drawing, sharing, failure.
+#include <cmath>
+
+#include "gl_objects.h"
+#include "plugin_fixture.h"
+
+namespace {
+
+constexpr ffgl::ViewportRecord kViewport{0, 0, 64, 48};
+
+bool finitePremultiplied(const zthost::Picture& p) {
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            zthost::RGBA c = p.at(x, y);
+            for (float v : {c.r, c.g, c.b, c.a}) {
+                if (!std::isfinite(v)) return false;
+            }
+        }
+    }
+    return true;
+}
+
+class Passthrough : public PluginTest {
+protected:
+    void SetUp() override { Load(ZT_PASSTHROUGH_PATH); }
+};
+
+TEST_F(Passthrough, PictureSmallerThanItsTextureNeverShowsWhatLiesOutside) {
+    void* instance = session->instantiate(kViewport);
+    ASSERT_NE(instance, nullptr);
+    zthost::Picture in = zthost::testPattern(64, 48);
+    zthost::Texture texture = zthost::uploadPicture(in, zthost::TextureFormat::RGBA32F, 100, 77);
+    zthost::RenderTarget out(64, 48);
+    ASSERT_EQ(session->process(instance, out, kViewport, {texture.record()}), ffgl::kSuccess);
+    EXPECT_LT(zthost::maxDifference(out.read(), in), 1e-4f);
+    EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
+    ExpectContractIntact();
+}
+
+TEST_F(Passthrough, ViewportWithAnOriginIsDrawnAndRestored) {
+    const ffgl::ViewportRecord viewport{17, 9, 64, 48};
+    void* instance = session->instantiate(viewport);
+    ASSERT_NE(instance, nullptr);
+    zthost::Picture in = zthost::testPattern(64, 48);
+    zthost::Texture texture = zthost::uploadPicture(in, zthost::TextureFormat::RGBA32F);
+    zthost::RenderTarget out(100, 80);
+    out.clear({0.25f, 0.25f, 0.25f, 0.25f});
+    ASSERT_EQ(session->process(instance, out, viewport, {texture.record()}), ffgl::kSuccess);
+    EXPECT_LT(zthost::maxDifference(out.read(17, 9, 64, 48), in), 1e-4f);
+    EXPECT_EQ(out.read().at(5, 5).a, 0.25f);  // outside the viewport: untouched
+    session->deinstantiate(instance);
+    ExpectContractIntact();
+}
+
+TEST_F(Passthrough, UnusableFramesFailAndDrawNothing) {
+    void* instance = session->instantiate(kViewport);
+    ASSERT_NE(instance, nullptr);
+    zthost::Picture in = zthost::testPattern(64, 48);
+    zthost::Texture texture = zthost::uploadPicture(in);
+    zthost::RenderTarget out(64, 48);
+    out.clear({0.25f, 0.25f, 0.25f, 0.25f});
+    session->setBinding(out, kViewport);
+
+    ffgl::TextureRecord zeroWidth = texture.record();
+    zeroWidth.hardwareWidth = 0;
+    ffgl::TextureRecord zeroHeight = texture.record();
+    zeroHeight.hardwareHeight = 0;
+    EXPECT_EQ(session->process(instance, {}), ffgl::kFailure);
+    EXPECT_EQ(session->process(instance, {zeroWidth}), ffgl::kFailure);
+    EXPECT_EQ(session->process(instance, {zeroHeight}), ffgl::kFailure);
+    EXPECT_EQ(session->processRecord(instance, nullptr), ffgl::kFailure);
+    ffgl::TextureRecord* nullInput = nullptr;
+    ffgl::ProcessRecord nullFirst{1, &nullInput, out.framebuffer()};
+    EXPECT_EQ(session->processRecord(instance, &nullFirst), ffgl::kFailure);
+    ffgl::ProcessRecord nullArray{1, nullptr, out.framebuffer()};
+    EXPECT_EQ(session->processRecord(instance, &nullArray), ffgl::kFailure);
+
+    zthost::Picture after = out.read();
+    EXPECT_EQ(after.at(0, 0).r, 0.25f);
+    EXPECT_EQ(after.at(63, 47).a, 0.25f);
+    session->deinstantiate(instance);
+    ExpectContractIntact();
+}
+
+class Tintel : public PluginTest {
+protected:
+    void SetUp() override { Load(ZT_TINTEL_PATH); }
+};
+
+TEST_F(Tintel, InstantiatesDrawsAndReleases) {
+    const GLObjectCounts before = countGLObjects();
+    void* instance = session->instantiate(kViewport);
+    ASSERT_NE(instance, nullptr);
+    ASSERT_EQ(plugin->setParameter(instance, 16, 0.0f), ffgl::kSuccess);  // no field texture read yet
+    zthost::Picture in(64, 48, {0.5f, 0.5f, 0.5f, 1.0f});
+    zthost::Texture texture = zthost::uploadPicture(in);
+    zthost::RenderTarget out(64, 48);
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_EQ(session->process(instance, out, kViewport, {texture.record()}), ffgl::kSuccess);
+    }
+    zthost::Picture result = out.read();
+    EXPECT_TRUE(finitePremultiplied(result));
+    EXPECT_GT(zthost::maxDifference(result, in), 0.02f);  // the look changed the picture
+    EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
+    ExpectContractIntact();
+    GLObjectCounts after = countGLObjects();
+    // The host's own texture and target are still alive; the plugin's are not.
+    after.textures -= 2;
+    after.framebuffers -= 1;
+    EXPECT_TRUE(after == before);
+}
+
+TEST_F(Tintel, SecondInstanceSharesProgramsAndOutlivesTheFirst) {
+    void* first = session->instantiate(kViewport);
+    ASSERT_NE(first, nullptr);
+    const GLObjectCounts one = countGLObjects();
+    void* second = session->instantiate(kViewport);
+    ASSERT_NE(second, nullptr);
+    const GLObjectCounts two = countGLObjects();
+    EXPECT_EQ(two.programs, one.programs);  // adopted from the cache
+    EXPECT_EQ(two.shaders, one.shaders);
+
+    plugin->setParameter(second, 16, 0.0f);
+    zthost::Picture in(64, 48, {0.5f, 0.5f, 0.5f, 1.0f});
+    zthost::Texture texture = zthost::uploadPicture(in);
+    zthost::RenderTarget out(64, 48);
+    ASSERT_EQ(session->process(second, out, kViewport, {texture.record()}), ffgl::kSuccess);
+    const zthost::Picture withBoth = out.read();
+    EXPECT_EQ(session->deinstantiate(first), ffgl::kSuccess);
+    out.clear({0, 0, 0, 0});
+    ASSERT_EQ(session->process(second, out, kViewport, {texture.record()}), ffgl::kSuccess);
+    EXPECT_LT(zthost::maxDifference(out.read(), withBoth), 1e-5f);
+    EXPECT_EQ(session->deinstantiate(second), ffgl::kSuccess);
+    ExpectContractIntact();
+}
+
+class Broken : public PluginTest {
+protected:
+    void SetUp() override { Load(ZT_BROKEN_PATH); }
+};
+
+TEST_F(Broken, FailedCompileFailsInstantiationWithMessagesAndLeavesNothing) {
+    const GLObjectCounts before = countGLObjects();
+    ::testing::internal::CaptureStdout();
+    void* instance = session->instantiate(kViewport);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(instance, nullptr);
+    EXPECT_NE(out.find("Fragment Shader error: "), std::string::npos) << out;
+    EXPECT_TRUE(countGLObjects() == before);
+    ExpectContractIntact();
+}
+
+}  // namespace
