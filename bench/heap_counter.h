@@ -1,0 +1,6 @@
+// Counts heap allocations made through operator new while counting is on;
+// the benchmark's replacement operator new serves the plugin too.
+#pragma once
+
+void setHeapCounting(bool on);
+long heapAllocations();
