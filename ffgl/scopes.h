@@ -49,8 +49,8 @@ private:
     GLint previous_ = 0;
 };
 
-// Binds a 2D texture on one unit; restores that unit's binding and the
-// active unit afterwards.
+// Binds a 2D texture on one unit and leaves that unit active, so texture
+// calls in the scope act on it; restores the binding and the active unit.
 class ScopedTexture2D {
 public:
     ScopedTexture2D(GLuint unit, GLuint texture) : unit_(unit) {
@@ -58,7 +58,6 @@ public:
         glActiveTexture(GL_TEXTURE0 + unit_);
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture_);
         glBindTexture(GL_TEXTURE_2D, texture);
-        glActiveTexture(static_cast<GLenum>(previousActive_));
     }
     ~ScopedTexture2D() {
         glActiveTexture(GL_TEXTURE0 + unit_);
@@ -72,6 +71,41 @@ private:
     GLuint unit_;
     GLint previousActive_ = GL_TEXTURE0;
     GLint previousTexture_ = 0;
+};
+
+// Binds textures on several units for one pass; every unit gets its
+// previous binding back, and the active unit is restored.
+class ScopedTextures {
+public:
+    ScopedTextures() { glGetIntegerv(GL_ACTIVE_TEXTURE, &previousActive_); }
+    ~ScopedTextures() {
+        for (int i = count_ - 1; i >= 0; --i) {
+            glActiveTexture(GL_TEXTURE0 + bound_[i].unit);
+            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound_[i].previous));
+        }
+        glActiveTexture(static_cast<GLenum>(previousActive_));
+    }
+    ScopedTextures(const ScopedTextures&) = delete;
+    ScopedTextures& operator=(const ScopedTextures&) = delete;
+
+    void bind(GLuint unit, GLuint texture) {
+        if (count_ == kMaxUnits) return;
+        glActiveTexture(GL_TEXTURE0 + unit);
+        Bound& b = bound_[count_++];
+        b.unit = unit;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &b.previous);
+        glBindTexture(GL_TEXTURE_2D, texture);
+    }
+
+private:
+    static constexpr int kMaxUnits = 16;
+    struct Bound {
+        GLuint unit;
+        GLint previous;
+    };
+    Bound bound_[kMaxUnits] = {};
+    int count_ = 0;
+    GLint previousActive_ = GL_TEXTURE0;
 };
 
 // Binds a framebuffer for drawing and reading; restores both previous

@@ -1,10 +1,12 @@
 // One frame of an effect: the passes around the effect's own draw, in their
 // fixed order, each restoring the bindings and viewport it changed.
 #include <cmath>
+#include <optional>
 
 #include "ffgl/scopes.h"
-#include "pipeline/field_grid.h"
-#include "plugin/fx_base.h"
+#include "glsl_texts.h"
+#include "pipeline/frame_state.h"
+#include "pipeline/pass.h"
 
 FFResult FXBase::Render(ffgl::ProcessRecord* frame) {
     if (frame == nullptr || frame->numInputTextures == 0 || frame->inputTextures == nullptr ||
@@ -12,28 +14,94 @@ FFResult FXBase::Render(ffgl::ProcessRecord* frame) {
         return ffgl::kFailure;
     }
     const ffgl::TextureRecord& input = *frame->inputTextures[0];
+    // A zero hardware size would make the picture's share of its texture
+    // infinite or NaN in every pass.
     if (input.hardwareWidth == 0 || input.hardwareHeight == 0) return ffgl::kFailure;
-    const float maxU = static_cast<float>(input.width) / static_cast<float>(input.hardwareWidth);
-    const float maxV = static_cast<float>(input.height) / static_cast<float>(input.hardwareHeight);
 
-    frameInterval_.Measure(GetHostTime());
-    MainPass(input.handle, maxU, maxV);
+    FrameSetup f;
+    f.maxU = static_cast<float>(input.width) / static_cast<float>(input.hardwareWidth);
+    f.maxV = static_cast<float>(input.height) / static_cast<float>(input.hardwareHeight);
+    f.grid = zt::FieldGrid::ForViewport(GetViewport().width, GetViewport().height);
+    if (!AllocateFieldTargets(f.grid.columns, f.grid.rows)) return ffgl::kFailure;
+
+    f.maskMode = ParamValue("Mask_Source", 0.0f);
+    const ffglqs::Param* scope = GetParam("Scope");
+    if (scope != nullptr && scope->GetValue() < 0.5f) f.maskMode = 2.0f;
+
+    glGetIntegerv(GL_VIEWPORT, f.host);
+    const int option = static_cast<int>(std::lround(ParamValue("Render_Scale", 0.0f)));
+    f.scale = zt::renderScale(f.host[2], f.host[3], option);
+    f.size = zt::renderSize(f.host[2], f.host[3], f.scale);
+    f.inertiaPre = genericInertia_ && static_cast<long long>(f.size.width) * f.size.height > 4000000LL;
+
+    GLuint frameInput;
+    {
+        ffgl::ScopedViewport hostViewport;
+        frameInput = StabiliseStage(input, f);
+        FieldStage(frameInput, f);
+    }
+    HookAfterFields();
+
+    zt::RenderTarget* canvas = nullptr;
+    if (f.scale < 0.999f && LazyProgram(blitProgram_, blitLatch_, zt::glsl::blit_pass) &&
+        scaledCanvas_.acquire(f.size.width, f.size.height)) {
+        canvas = scaledCanvas_.target();
+    }
+    MainPass(frameInput, f, canvas);
+    if (canvas != nullptr) Blit(f);
     return ffgl::kSuccess;
 }
 
-void FXBase::MainPass(GLuint frameInput, float maxU, float maxV) {
-    ffgl::ScopedProgram programScope(shader.name());
-    ffgl::ScopedTexture2D inputScope(0, frameInput);
-    shader.setInt("inputTexture", 0);
-    shader.setVec2("maxUV", maxU, maxV);
-    const zt::FieldGrid grid = zt::FieldGrid::ForViewport(GetViewport().width, GetViewport().height);
-    shader.setVec2("fieldTexel", grid.texelU(), grid.texelV());
+void FXBase::MainPass(GLuint frameInput, const FrameSetup& f, zt::RenderTarget* canvas) {
+    ffgl::ScopedProgram use(shader.name());
+    // Without a canvas the pass draws into the host's framebuffer with the
+    // host's viewport, as bound on entry.
+    std::optional<ffgl::ScopedFramebuffer> framebuffer;
+    std::optional<ffgl::ScopedViewport> viewport;
+    if (canvas != nullptr) {
+        framebuffer.emplace(canvas->framebuffer());
+        viewport.emplace(0, 0, canvas->width(), canvas->height());
+        ffgl::ScopedClearColor clear(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        shader.setVec2("resolution", static_cast<float>(canvas->width()), static_cast<float>(canvas->height()));
+    }
+
+    // Every sampler names its fixed unit, bound or not, so an unbound field
+    // reads as empty instead of aliasing the input on unit 0.
+    static const struct {
+        const char* name;
+        GLint unit;
+    } kSamplers[] = {{"inputTexture", 0}, {"maskField", 1}, {"motionField", 3}, {"preTex", 4},
+                     {"physField", 5},    {"revealField", 6}, {"stateTex", 8},  {"echoTex0", 9},
+                     {"echoTex1", 10},    {"echoTex2", 11},   {"echoTex3", 12}, {"inertiaField", 15}};
+    for (const auto& s : kSamplers) shader.setInt(s.name, s.unit);
+
+    ffgl::ScopedTextures textures;
+    textures.bind(0, frameInput);
+    textures.bind(1, mask_.current().texture());
+    if (frameworkMotion_) textures.bind(3, motion_.current().texture());
+    textures.bind(5, physics_.current().texture());
+    if (frameworkMotion_ && reveal_.current().exists()) textures.bind(6, reveal_.current().texture());
+    const bool inertiaBound = genericInertia_ && f.inertiaPre;
+    if (inertiaBound) textures.bind(15, inertiaField_.texture());
+
+    shader.setVec2("maxUV", f.maxU, f.maxV);
+    shader.setVec2("fieldTexel", f.grid.texelU(), f.grid.texelV());
     shader.setFloat("beatClock", barClock_.Step(GetBarPhase()));
-    if (UsesGenericInertia()) shader.setFloat("fxInertiaPre", 0.0f);
+    if (genericInertia_) shader.setFloat("fxInertiaPre", inertiaBound ? 1.0f : 0.0f);
 
     if (overlay_) HookBrandBind(shader.name());
     HookBeforeMainDraw();
     quad.draw();
     HookAfterMainDraw();
     if (overlay_) HookBrandUnbind();
+}
+
+void FXBase::Blit(const FrameSetup& f) {
+    glViewport(f.host[0], f.host[1], f.host[2], f.host[3]);
+    ffgl::ScopedProgram use(blitProgram_.name());
+    ffgl::ScopedTextures textures;
+    textures.bind(0, scaledCanvas_.target()->texture());
+    blitProgram_.setInt("src", 0);
+    quad.draw();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "glsl_texts.h"
 #include "plugin/framework_params.h"
 #include "shaders/assembly.h"
 
@@ -56,19 +57,53 @@ void FXBase::EnableState(float scale, int passesPerFrame) {
 }
 
 FFResult FXBase::Init() {
-    // Each step is one program; the first failure ends initialisation.
-    if (stateEnabled_ && !stateProgram_.compile(VertexShaderCode(), BuildFragmentSource(stateSource_))) {
-        return ffgl::kFailure;
-    }
-    if (preEnabled_ && !preProgram_.compile(VertexShaderCode(), BuildFragmentSource(preSource_))) {
-        return ffgl::kFailure;
-    }
-    return ffgl::kSuccess;
+    // One program per step, in this order; the first failure ends
+    // initialisation and fails the instance.
+    using namespace zt::glsl;
+    const char* vertex = passthrough_vertex;
+    bool ok = maskProgram_.compile(vertex, mask_pass) && blurProgram_.compile(vertex, blur_pass) &&
+              (!frameworkMotion_ || motionProgram_.compile(vertex, motion_pass)) &&
+              (!stateEnabled_ || stateProgram_.compile(VertexShaderCode(), BuildFragmentSource(stateSource_))) &&
+              (!preEnabled_ || preProgram_.compile(VertexShaderCode(), BuildFragmentSource(preSource_))) &&
+              physicsProgram_.compile(vertex, physics_pass) && stabiliseProgram_.compile(vertex, stabilise_pass) &&
+              maskSmoothProgram_.compile(vertex, mask_smooth_pass) &&
+              (!genericInertia_ || inertiaProgram_.compile(vertex, kInertiaFS));
+    return ok ? ffgl::kSuccess : ffgl::kFailure;
 }
 
 void FXBase::Clean() {
-    preProgram_.release();
-    stateProgram_.release();
+    for (ffgl::Program* p : {&preProgram_, &stateProgram_, &maskProgram_, &blurProgram_, &motionProgram_,
+                             &physicsProgram_, &stabiliseProgram_, &maskSmoothProgram_, &inertiaProgram_,
+                             &revealProgram_, &blitProgram_}) {
+        p->release();
+    }
+    revealLatch_ = false;
+    blitLatch_ = false;
+
+    rawMask_.release();
+    blurScratch_.release();
+    mask_.release();
+    motion_.release();
+    physics_.release();
+    spring_[0].release();
+    spring_[1].release();
+    inertiaField_.release();
+    fieldWidth_ = 0;
+    fieldHeight_ = 0;
+
+    stabilised_.release();
+    reveal_.release();
+    stabilisedWidth_ = 0;
+    stabilisedHeight_ = 0;
+    stageRunning_ = false;
+    revealRunning_ = false;
+
+    scaledCanvas_.release();
+}
+
+bool FXBase::LazyProgram(ffgl::Program& program, bool& latch, const char* fragment) {
+    if (!program.isReady() && !latch && !program.compile(zt::glsl::passthrough_vertex, fragment)) latch = true;
+    return program.isReady();
 }
 
 float FXBase::ParamValue(const char* name, float fallback) const {

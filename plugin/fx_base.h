@@ -7,6 +7,8 @@
 
 #include "ffgl/ffglqs.h"
 #include "ffgl/program.h"
+#include "pipeline/render_target.h"
+#include "pipeline/target_pool.h"
 #include "plugin/clocks.h"
 
 class FXBase : public ffglqs::Effect {
@@ -45,8 +47,17 @@ protected:
     bool overlay_ = false;
 
 private:
+    struct FrameSetup;
+
     float ParamValue(const char* name, float fallback) const;
-    void MainPass(GLuint frameInput, float maxU, float maxV);
+    // A program compiled on first use; a failure latches until GL is released.
+    bool LazyProgram(ffgl::Program& program, bool& latch, const char* fragment);
+
+    bool AllocateFieldTargets(int width, int height);
+    GLuint StabiliseStage(const ffgl::TextureRecord& input, const FrameSetup& frame);
+    void FieldStage(GLuint frameInput, const FrameSetup& frame);
+    void MainPass(GLuint frameInput, const FrameSetup& frame, zt::RenderTarget* canvas);
+    void Blit(const FrameSetup& frame);
 
     int autoMaterialRow_ = 0;
     bool frameworkMotion_ = false;
@@ -67,6 +78,38 @@ private:
 
     ffgl::Program preProgram_;
     ffgl::Program stateProgram_;
+    ffgl::Program maskProgram_;
+    ffgl::Program blurProgram_;
+    ffgl::Program motionProgram_;
+    ffgl::Program physicsProgram_;
+    ffgl::Program stabiliseProgram_;
+    ffgl::Program maskSmoothProgram_;
+    ffgl::Program inertiaProgram_;
+    ffgl::Program revealProgram_;
+    ffgl::Program blitProgram_;
+    bool revealLatch_ = false;
+    bool blitLatch_ = false;
+
+    // Field grid: the analysis textures every pass and effect reads.
+    int fieldWidth_ = 0;
+    int fieldHeight_ = 0;
+    zt::RenderTarget rawMask_;
+    zt::RenderTarget blurScratch_;
+    zt::TargetPair mask_{{}, 0, 2};
+    zt::TargetPair motion_;
+    zt::TargetPair physics_;   // its index and warm-up also drive the spring
+    zt::RenderTarget spring_[2];
+    zt::RenderTarget inertiaField_;
+
+    // Stabilisation stage at the input's size, and the motion reveal.
+    zt::TargetPair stabilised_{{}, 0, 2};
+    zt::TargetPair reveal_{{}, 0, 2};
+    int stabilisedWidth_ = 0;
+    int stabilisedHeight_ = 0;
+    bool stageRunning_ = false;
+    bool revealRunning_ = false;
+
+    zt::SharedTargetSlot scaledCanvas_;
 
     zt::BarClock barClock_;
     zt::FrameInterval frameInterval_;

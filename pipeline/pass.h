@@ -1,0 +1,40 @@
+// One offscreen pass: the full-screen quad drawn with one program into one
+// target at the target's size. Bindings are restored afterwards; the
+// viewport is left for the stage to restore.
+#pragma once
+
+#include <cmath>
+#include <initializer_list>
+
+#include "ffgl/program.h"
+#include "ffgl/quad.h"
+#include "ffgl/scopes.h"
+#include "pipeline/render_target.h"
+
+namespace zt {
+
+struct TextureUnit {
+    GLuint unit;
+    GLuint texture;
+};
+
+template <typename SetUniforms>
+void drawPass(const ffgl::Quad& quad, ffgl::Program& program, const RenderTarget& target,
+              std::initializer_list<TextureUnit> textures, SetUniforms&& setUniforms) {
+    ffgl::ScopedFramebuffer framebuffer(target.framebuffer());
+    glViewport(0, 0, target.width(), target.height());
+    ffgl::ScopedProgram use(program.name());
+    ffgl::ScopedTextures bound;
+    for (const TextureUnit& t : textures) bound.bind(t.unit, t.texture);
+    setUniforms(program);
+    quad.draw();
+}
+
+// The share of an old value kept after dt seconds when `perSixtieth` is kept
+// per 1/60 s; frame-rate independent. A negative or NaN share keeps nothing.
+inline float retained(float perSixtieth, float dt) {
+    if (!(perSixtieth > 0.0f)) return 0.0f;
+    return std::pow(perSixtieth, 60.0f * dt);
+}
+
+}  // namespace zt

@@ -1,0 +1,85 @@
+#include "pipeline/render_target.h"
+
+#include "ffgl/scopes.h"
+
+namespace zt {
+
+RenderTarget::~RenderTarget() {
+    if (exists() || texture_ != 0) release();
+}
+
+bool RenderTarget::create(int width, int height, GLenum internalFormat) {
+    if (exists()) return false;
+    width_ = width;
+    height_ = height;
+    format_ = internalFormat;
+    if (width <= 0 || height <= 0) {
+        release();
+        return false;
+    }
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (width > maxSize || height > maxSize) {
+        release();
+        return false;
+    }
+
+    glGenTextures(1, &texture_);
+    {
+        ffgl::ScopedTexture2D bind(0, texture_);
+        const GLenum type = internalFormat == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_FLOAT;
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, GL_RGBA, type, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    }
+    // Out of memory shows here rather than as an incomplete framebuffer.
+    if (glGetError() != GL_NO_ERROR) {
+        release();
+        return false;
+    }
+
+    glGenFramebuffers(1, &framebuffer_);
+    GLenum status;
+    {
+        ffgl::ScopedFramebuffer bind(framebuffer_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+        status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    }
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        release();
+        return false;
+    }
+    return true;
+}
+
+void RenderTarget::release() {
+    if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
+    if (texture_ != 0) glDeleteTextures(1, &texture_);
+    framebuffer_ = 0;
+    texture_ = 0;
+    width_ = 0;
+    height_ = 0;
+}
+
+bool RenderTarget::recreate(int width, int height, GLenum internalFormat) {
+    release();
+    return create(width, height, internalFormat);
+}
+
+ffgl::TextureRecord RenderTarget::record() const {
+    return ffgl::TextureRecord{static_cast<uint32_t>(width_), static_cast<uint32_t>(height_),
+                               static_cast<uint32_t>(width_), static_cast<uint32_t>(height_), texture_};
+}
+
+void RenderTarget::clear() {
+    if (!exists()) return;
+    ffgl::ScopedFramebuffer bind(framebuffer_);
+    ffgl::ScopedViewport viewport(0, 0, width_, height_);
+    ffgl::ScopedClearColor colour(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+}  // namespace zt

@@ -1,0 +1,69 @@
+// Offscreen targets: one framebuffer with one colour texture (linear
+// filtering, clamped edges, no depth), and pairs of them for histories that
+// a pass reads from one entry and writes into the other.
+#pragma once
+
+#include "ffgl/abi.h"
+#include "ffgl/gl.h"
+
+namespace zt {
+
+class RenderTarget {
+public:
+    RenderTarget() = default;
+    ~RenderTarget();
+    RenderTarget(const RenderTarget&) = delete;
+    RenderTarget& operator=(const RenderTarget&) = delete;
+
+    // Fails, changing nothing, when the target already exists; a failed
+    // creation leaves it released. Framebuffer bindings are kept.
+    bool create(int width, int height, GLenum internalFormat);
+    void release();
+    // Release, then create.
+    bool recreate(int width, int height, GLenum internalFormat);
+
+    bool exists() const { return framebuffer_ != 0; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    GLenum format() const { return format_; }
+    GLuint framebuffer() const { return framebuffer_; }
+    GLuint texture() const { return texture_; }
+    ffgl::TextureRecord record() const;
+
+    // Clears to transparent black; bindings, viewport and clear colour kept.
+    void clear();
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    GLenum format_ = GL_RGBA8;
+    GLuint framebuffer_ = 0;
+    GLuint texture_ = 0;
+};
+
+// A pass reads current(), writes other(), then calls advance(): the new
+// picture becomes current and a positive warm-up counter counts down.
+struct TargetPair {
+    RenderTarget entry[2];
+    int index = 0;
+    int warmup = 0;
+
+    RenderTarget& current() { return entry[index]; }
+    RenderTarget& other() { return entry[index ^ 1]; }
+    bool exists() const { return entry[0].exists() && entry[1].exists(); }
+    // 1 once the history of both entries is real, 0 while warming up.
+    float warm() const { return warmup <= 0 ? 1.0f : 0.0f; }
+    void advance() {
+        index ^= 1;
+        if (warmup > 0) --warmup;
+    }
+    bool recreate(int width, int height, GLenum internalFormat) {
+        return entry[0].recreate(width, height, internalFormat) && entry[1].recreate(width, height, internalFormat);
+    }
+    void release() {
+        entry[0].release();
+        entry[1].release();
+    }
+};
+
+}  // namespace zt
