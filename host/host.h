@@ -1,0 +1,45 @@
+// Headless FFGL host for tests: the one header to include. Pulls in no GL,
+// EGL or dl headers; tests that poke GL directly include <GL/glew.h>
+// themselves (zt_host links GLEW publicly).
+//
+//   GLContext      host/gl_context.h   surfaceless EGL, OpenGL 4.1 core; several
+//                                      may coexist; makeCurrent(), nativeHandle()
+//   PluginLibrary  host/plugin_library.h  dlopen + plugMain only; typed helper per
+//                                      function code, raw call(); takeLog()
+//   Picture        host/picture.h      RGBA float, premultiplied, bottom-up rows;
+//                                      testPattern(), maxDifference()
+//   Texture, RenderTarget              host/gl_textures.h  uploadPicture() into
+//                                      RGBA8/16F/32F with a larger hardware size
+//                                      (outside filled with kOutsideFiller);
+//                                      RGBA32F output target; readFramebuffer()
+//   enterDefaultState, checkContract   host/gl_contract.h  the GL context contract
+//   Session        host/session.h      wraps the GL calls (initialise, instantiate,
+//                                      resize, process, deinstantiate,
+//                                      deinitialise) and records violations
+//
+// Typical test:
+//
+//   std::string error;
+//   auto context = zthost::GLContext::create(error);            // current now
+//   auto plugin = zthost::PluginLibrary::open(path, error);
+//   zthost::Session session(*context, *plugin);
+//   void* instance = session.instantiate({0, 0, 64, 48});
+//   zthost::Picture in = zthost::testPattern(64, 48);
+//   zthost::Texture texture = zthost::uploadPicture(in, zthost::TextureFormat::RGBA8, 128, 64);
+//   zthost::RenderTarget out(64, 48);
+//   session.process(instance, out, {0, 0, 64, 48}, {texture.record()});
+//   zthost::Picture result = out.read();
+//   session.deinstantiate(instance);
+//   EXPECT_TRUE(session.contractViolations().empty());
+//
+// GL objects (Texture, RenderTarget) delete their names in the context that
+// made them, switching to it briefly if another is current; destroy them
+// before their context.
+#pragma once
+
+#include "host/gl_context.h"
+#include "host/gl_contract.h"
+#include "host/gl_textures.h"
+#include "host/picture.h"
+#include "host/plugin_library.h"
+#include "host/session.h"
