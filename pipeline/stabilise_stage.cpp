@@ -51,6 +51,10 @@ GLuint FXBase::StabiliseStage(const ffgl::TextureRecord& input, const FrameSetup
     if (reveal && LazyProgram(revealProgram_, revealLatch_, zt::glsl::reveal_pass)) {
         if (!reveal_.exists()) {
             if (reveal_.recreate(ws, hs, GL_RGBA8)) {
+                // The reveal reads its history even while warming up; a
+                // cleared start keeps stale memory from showing as a ghost.
+                reveal_.entry[0].clear();
+                reveal_.entry[1].clear();
                 reveal_.warmup = 2;
             } else {
                 reveal_.release();

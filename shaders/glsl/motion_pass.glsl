@@ -1,0 +1,40 @@
+#version 410 core
+// Motion history on the field grid: r history, g raw motion, b luma.
+uniform sampler2D inputTexture;
+uniform sampler2D prevTex;
+uniform vec2 maxUV;
+uniform vec2 fieldTexel;
+uniform float sens;
+uniform float decay;
+uniform float warm;
+in vec2 uv;
+out vec4 fragColor;
+
+float luma( vec3 c ) { return dot( c, vec3( 0.299, 0.587, 0.114 ) ); }
+
+void main()
+{
+    // The same four quarter-texel taps as the mask pass; luma of the
+    // premultiplied colour, so transparent parts count as dark.
+    vec2 o = fieldTexel * 0.25;
+    vec2 taps[4] = vec2[4]( vec2( -o.x, -o.y ), vec2( o.x, -o.y ), vec2( -o.x, o.y ), vec2( o.x, o.y ) );
+    // Half a texel inside the picture: a larger host texture holds other texels beyond it.
+    vec2 h = 0.5 / vec2( textureSize( inputTexture, 0 ) );
+    float Lc = 0.0;
+    for( int k = 0; k < 4; ++k )
+        Lc += luma( texture( inputTexture, clamp( clamp( uv + taps[k], 0.0, 1.0 ) * maxUV, h, maxUV - h ) ).rgb );
+    Lc *= 0.25;
+
+    vec4 p = texture( prevTex, uv );
+    float thr = 0.14 + ( 0.012 - 0.14 ) * sens;
+    float raw = smoothstep( thr, 2.5 * thr + 0.02, abs( Lc - p.b ) ) * warm;
+
+    // Spreading the history to its neighbours while it fades lets trails blur
+    // out instead of sticking.
+    float nb = 0.25 * ( texture( prevTex, uv + vec2( fieldTexel.x, 0.0 ) ).r
+                      + texture( prevTex, uv - vec2( fieldTexel.x, 0.0 ) ).r
+                      + texture( prevTex, uv + vec2( 0.0, fieldTexel.y ) ).r
+                      + texture( prevTex, uv - vec2( 0.0, fieldTexel.y ) ).r );
+    float hist = max( raw, ( 0.5 * p.r + 0.5 * nb ) * decay );
+    fragColor = vec4( hist, raw, Lc, 1.0 );
+}
