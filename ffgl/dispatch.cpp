@@ -22,8 +22,8 @@ std::unique_ptr<CFFGLPlugin> gPrototype;
 // Instances handed to the host. A handle that is not in this list is not
 // ours (or already destroyed) and is refused instead of dereferenced.
 std::vector<CFFGLPlugin*>& liveInstances() {
-    static std::vector<CFFGLPlugin*>* list = new std::vector<CFFGLPlugin*>();
-    return *list;
+    static std::vector<CFFGLPlugin*> list;
+    return list;
 }
 
 FFMixed fail() { return mixedUInt(kFailure); }
@@ -334,8 +334,9 @@ PluginInfo::PluginInfo(PluginFactory factory, const PluginIdentity& identity) : 
     std::memset(&info_, 0, sizeof info_);
     info_.apiMajor = identity.apiMajor;
     info_.apiMinor = identity.apiMinor;
-    std::strncpy(info_.uniqueId, identity.uniqueId, sizeof info_.uniqueId);
-    std::strncpy(info_.name, identity.name, sizeof info_.name);
+    // Fixed-width fields: no terminator when the text fills them.
+    std::memcpy(info_.uniqueId, identity.uniqueId, std::min(std::strlen(identity.uniqueId), sizeof info_.uniqueId));
+    std::memcpy(info_.name, identity.name, std::min(std::strlen(identity.name), sizeof info_.name));
     info_.pluginType = identity.pluginType;
     extended_.pluginMajor = identity.pluginMajor;
     extended_.pluginMinor = identity.pluginMinor;

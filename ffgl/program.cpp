@@ -24,10 +24,10 @@ struct ProgramCache {
 };
 
 ProgramCache& cache() {
-    // Never destroyed: programs may be released from static destructors of a
-    // host after our statics are gone.
-    static ProgramCache* instance = new ProgramCache();
-    return *instance;
+    // Destroyed with the library, so a host that loads and unloads the
+    // plugin repeatedly does not leak it.
+    static ProgramCache instance;
+    return instance;
 }
 
 unsigned long gCompileCount = 0;

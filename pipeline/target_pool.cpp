@@ -18,11 +18,11 @@ struct SharedTarget {
 
 namespace {
 
-// Never freed: instances may give canvases back from static destruction.
-// No lock: every call comes from the host's render thread.
+// No lock: every call comes from the host's render thread. Records live only
+// while held, so the list is empty whenever no instance has GL.
 std::vector<SharedTarget*>& pool() {
-    static std::vector<SharedTarget*>* p = new std::vector<SharedTarget*>();
-    return *p;
+    static std::vector<SharedTarget*> p;
+    return p;
 }
 
 bool matches(const SharedTarget& s, void* context, int width, int height) {
