@@ -122,15 +122,19 @@ FFResult Plugin::ProcessOpenGL(ffgl::ProcessRecord* frame) {
     if (!shader.isReady()) return ffgl::kFailure;
     clock_.Step(GetHostTime());
     ffgl::ScopedProgram programScope(shader.name());
-    shader.setFloat("time", clock_.time());
-    shader.setFloat("deltaTime", clock_.deltaTime());
-    shader.setInt("frame", static_cast<GLint>(clock_.frame()));
-    shader.setVec2("resolution", static_cast<float>(GetViewport().width), static_cast<float>(GetViewport().height));
-    shader.setFloat("bpm", GetBpm());
-    shader.setFloat("phase", GetBarPhase());
-    for (const std::shared_ptr<Param>& p : params_) shader.setFloat(p->GetName().c_str(), p->GetValue());
+    SetDefaultUniforms(shader);
     Update();
     return Render(frame);
+}
+
+void Plugin::SetDefaultUniforms(ffgl::Program& program) const {
+    program.setFloat("time", clock_.time());
+    program.setFloat("deltaTime", clock_.deltaTime());
+    program.setInt("frame", static_cast<GLint>(clock_.frame()));
+    program.setVec2("resolution", static_cast<float>(GetViewport().width), static_cast<float>(GetViewport().height));
+    program.setFloat("bpm", GetBpm());
+    program.setFloat("phase", GetBarPhase());
+    for (const std::shared_ptr<Param>& p : params_) program.setFloat(p->GetName().c_str(), p->GetValue());
 }
 
 Effect::Effect() : Plugin(kEffectHeaderAddition, 1, 1) {}

@@ -37,6 +37,8 @@ public:
     static const char* VertexShaderCode();
     // Fragment template: header, one uniform per parameter, then code.
     std::string BuildFragmentSource(const std::string& code) const;
+    // The clock, host and parameter uniforms, on the program current in GL.
+    void SetDefaultUniforms(ffgl::Program& program) const;
 
     const std::vector<std::shared_ptr<Param>>& GetParams() const { return params_; }
     // First parameter with exactly this name, or null.

@@ -1,8 +1,10 @@
 // One frame of an effect: the passes around the effect's own draw, in their
 // fixed order, each restoring the bindings and viewport it changed.
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
+#include "diagnostics/pass_timing.h"
 #include "ffgl/scopes.h"
 #include "glsl_texts.h"
 #include "pipeline/frame_state.h"
@@ -29,6 +31,7 @@ FFResult FXBase::Render(ffgl::ProcessRecord* frame) {
     if (scope != nullptr && scope->GetValue() < 0.5f) f.maskMode = 2.0f;
 
     glGetIntegerv(GL_VIEWPORT, f.host);
+    perfLog_.FrameStart();
     const int option = static_cast<int>(std::lround(ParamValue("Render_Scale", 0.0f)));
     f.scale = zt::renderScale(f.host[2], f.host[3], option);
     f.size = zt::renderSize(f.host[2], f.host[3], f.scale);
@@ -37,10 +40,28 @@ FFResult FXBase::Render(ffgl::ProcessRecord* frame) {
     GLuint frameInput;
     {
         ffgl::ScopedViewport hostViewport;
+        zt::PassPoint(zt::PassStage::Stab);
         frameInput = StabiliseStage(input, f);
+        zt::PassPoint(zt::PassStage::Fields);
         FieldStage(frameInput, f);
     }
     HookAfterFields();
+    {
+        ffgl::ScopedViewport hostViewport;
+        zt::PassPoint(zt::PassStage::Hist);
+        EchoStage(frameInput, f);
+    }
+    {
+        ffgl::ScopedViewport hostViewport;
+        zt::PassPoint(zt::PassStage::Pre);
+        PreStage(frameInput, f);
+    }
+    {
+        ffgl::ScopedViewport hostViewport;
+        zt::PassPoint(zt::PassStage::State);
+        StateStage(frameInput, f);
+    }
+    zt::PassPoint(zt::PassStage::Main);
 
     zt::RenderTarget* canvas = nullptr;
     if (f.scale < 0.999f && LazyProgram(blitProgram_, blitLatch_, zt::glsl::blit_pass) &&
@@ -48,7 +69,12 @@ FFResult FXBase::Render(ffgl::ProcessRecord* frame) {
         canvas = scaledCanvas_.target();
     }
     MainPass(frameInput, f, canvas);
+    zt::PassPoint(zt::PassStage::Blit);
     if (canvas != nullptr) Blit(f);
+    zt::PassPoint(zt::PassStage::Debris);
+
+    zt::PassReport();
+    perfLog_.FrameEnd(f.host[2], f.host[3], f.scale);
     return ffgl::kSuccess;
 }
 
@@ -82,6 +108,29 @@ void FXBase::MainPass(GLuint frameInput, const FrameSetup& f, zt::RenderTarget* 
     if (frameworkMotion_) textures.bind(3, motion_.current().texture());
     textures.bind(5, physics_.current().texture());
     if (frameworkMotion_ && reveal_.current().exists()) textures.bind(6, reveal_.current().texture());
+    if (preEnabled_ && preWidth_ > 0) {
+        textures.bind(4, pre_.texture());
+        shader.setVec2("preTexel", 1.0f / static_cast<float>(preWidth_), 1.0f / static_cast<float>(preHeight_));
+    }
+    if (stateEnabled_ && stateWidth_ > 0) {
+        textures.bind(8, state_.current().texture());
+        shader.setVec2("stateTexel", 1.0f / static_cast<float>(stateWidth_), 1.0f / static_cast<float>(stateHeight_));
+        shader.setFloat("stateDt", stateStep_);
+    }
+    if (historyCount_ > 0 && echoWidth_ > 0) {
+        const int n = historyCount_;
+        const double now = GetHostTime();
+        float ages[4];
+        for (int i = 0; i < 4; ++i) {
+            // Newest first; indices past the oldest repeat the oldest.
+            const int slot = ((echoWrite_ - 1 - std::min(i, n - 1)) % n + n) % n;
+            textures.bind(9 + i, echo_[slot].texture());
+            const double age = now - echoTimes_[slot];
+            ages[i] = age > 0.0 ? static_cast<float>(age) : 0.0f;
+        }
+        shader.setVec4("echoAge", ages[0], ages[1], ages[2], ages[3]);
+        shader.setInt("echoCount", n);
+    }
     const bool inertiaBound = genericInertia_ && f.inertiaPre;
     if (inertiaBound) textures.bind(15, inertiaField_.texture());
 

@@ -42,6 +42,12 @@ void FXBase::SetupFramework(const char* effectText, bool make3D, int autoMateria
     if (stateEnabled_) stateSource_ = zt::assembleStateSource(text);
 }
 
+void FXBase::EnableHistory(int count, float scale, float interval) {
+    historyCount_ = std::clamp(count, 0, 4);
+    historyScale_ = scale;
+    historyInterval_ = interval;
+}
+
 void FXBase::EnablePre(float scale, double pixelBudget, int fixedWidth, int fixedHeight) {
     preEnabled_ = true;
     preScale_ = scale;
@@ -65,6 +71,7 @@ FFResult FXBase::Init() {
               (!frameworkMotion_ || motionProgram_.compile(vertex, motion_pass)) &&
               (!stateEnabled_ || stateProgram_.compile(VertexShaderCode(), BuildFragmentSource(stateSource_))) &&
               (!preEnabled_ || preProgram_.compile(VertexShaderCode(), BuildFragmentSource(preSource_))) &&
+              (historyCount_ <= 0 || echoProgram_.compile(vertex, echo_capture_pass)) &&
               physicsProgram_.compile(vertex, physics_pass) && stabiliseProgram_.compile(vertex, stabilise_pass) &&
               maskSmoothProgram_.compile(vertex, mask_smooth_pass) &&
               (!genericInertia_ || inertiaProgram_.compile(vertex, kInertiaFS));
@@ -72,7 +79,7 @@ FFResult FXBase::Init() {
 }
 
 void FXBase::Clean() {
-    for (ffgl::Program* p : {&preProgram_, &stateProgram_, &maskProgram_, &blurProgram_, &motionProgram_,
+    for (ffgl::Program* p : {&preProgram_, &stateProgram_, &echoProgram_, &maskProgram_, &blurProgram_, &motionProgram_,
                              &physicsProgram_, &stabiliseProgram_, &maskSmoothProgram_, &inertiaProgram_,
                              &revealProgram_, &blitProgram_}) {
         p->release();
@@ -99,6 +106,20 @@ void FXBase::Clean() {
     revealRunning_ = false;
 
     scaledCanvas_.release();
+    perfLog_.Release();
+
+    for (zt::RenderTarget& slot : echo_) slot.release();
+    echoWidth_ = 0;
+    echoHeight_ = 0;
+    echoWrite_ = 0;
+    lastEcho_ = -1.0;
+    pre_.release();
+    preWidth_ = 0;
+    preHeight_ = 0;
+    state_.release();
+    stateWidth_ = 0;
+    stateHeight_ = 0;
+    lastStateTime_ = -1.0;
 }
 
 bool FXBase::LazyProgram(ffgl::Program& program, bool& latch, const char* fragment) {

@@ -7,6 +7,8 @@
 
 #include "ffgl/ffglqs.h"
 #include "ffgl/program.h"
+#include "diagnostics/perf_log.h"
+#include "ffgl/scopes.h"
 #include "pipeline/render_target.h"
 #include "pipeline/target_pool.h"
 #include "plugin/clocks.h"
@@ -41,7 +43,13 @@ protected:
     void SetupFramework(const char* effectText, bool make3D, int autoMaterialRow, int scopeKind);
 
     // Optional services; call before SetupFramework.
+    // Up to four past frames as echoTex0..3, newest first; a larger count is
+    // clamped to the four slots there are.
+    void EnableHistory(int count, float scale, float interval);
+    // fxPre drawn into a smaller float target, read as preTex.
     void EnablePre(float scale, double pixelBudget, int fixedWidth, int fixedHeight);
+    // fxState updating a float memory passesPerFrame times a frame, read as
+    // stateTex.
     void EnableState(float scale, int passesPerFrame);
 
     bool overlay_ = false;
@@ -56,6 +64,12 @@ private:
     bool AllocateFieldTargets(int width, int height);
     GLuint StabiliseStage(const ffgl::TextureRecord& input, const FrameSetup& frame);
     void FieldStage(GLuint frameInput, const FrameSetup& frame);
+    void EchoStage(GLuint frameInput, const FrameSetup& frame);
+    void PreStage(GLuint frameInput, const FrameSetup& frame);
+    void StateStage(GLuint frameInput, const FrameSetup& frame);
+    // Field, pre and clock bindings the pre and state programs share.
+    void BindServiceInputs(ffgl::Program& program, ffgl::ScopedTextures& textures, GLuint frameInput,
+                           const FrameSetup& frame);
     void MainPass(GLuint frameInput, const FrameSetup& frame, zt::RenderTarget* canvas);
     void Blit(const FrameSetup& frame);
 
@@ -65,6 +79,9 @@ private:
     bool preEnabled_ = false;
     bool stateEnabled_ = false;
 
+    int historyCount_ = 0;
+    float historyScale_ = 0.5f;
+    float historyInterval_ = 0.1f;
     float preScale_ = 0.5f;
     double prePixelBudget_ = 1036800.0;
     int preFixedWidth_ = 0;
@@ -78,6 +95,7 @@ private:
 
     ffgl::Program preProgram_;
     ffgl::Program stateProgram_;
+    ffgl::Program echoProgram_;
     ffgl::Program maskProgram_;
     ffgl::Program blurProgram_;
     ffgl::Program motionProgram_;
@@ -110,6 +128,23 @@ private:
     bool revealRunning_ = false;
 
     zt::SharedTargetSlot scaledCanvas_;
+    zt::PerfLog perfLog_;
+
+    // Echo ring, pre target and state memory.
+    zt::RenderTarget echo_[4];
+    int echoWidth_ = 0;
+    int echoHeight_ = 0;
+    int echoWrite_ = 0;
+    double echoTimes_[4] = {0.0, 0.0, 0.0, 0.0};
+    double lastEcho_ = -1.0;
+    zt::RenderTarget pre_;
+    int preWidth_ = 0;
+    int preHeight_ = 0;
+    zt::TargetPair state_;
+    int stateWidth_ = 0;
+    int stateHeight_ = 0;
+    double lastStateTime_ = -1.0;
+    float stateStep_ = 1.0f / 60.0f;
 
     zt::BarClock barClock_;
     zt::FrameInterval frameInterval_;

@@ -1,0 +1,172 @@
+// Renders the built-in footage through a plugin at a few settings and writes
+// the frames and a labelled before/after contact sheet, so a user sees what
+// the effect does without a VJ application.
+//
+//   zt-showcase PLUGIN OUT_DIR [WIDTH HEIGHT]
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/host.h"
+#include "ztmedia/media.h"
+
+namespace {
+
+struct Row {
+    const char* label;
+    std::vector<std::pair<const char*, float>> settings;  // by parameter name
+    // The figure alone with its matte shows what the mask-driven features
+    // do; over its textured backdrop it shows the look on a full picture.
+    ztmedia::Background background = ztmedia::Background::Textured;
+    bool source = false;  // the footage itself
+};
+
+const std::vector<Row>& rows() {
+    static const std::vector<Row> r = {
+        {"Source", {}, ztmedia::Background::Textured, true},
+        {"Default", {}},
+        {"Haze 1, Shift 1", {{"Haze", 1.0f}, {"Shift", 1.0f}}},
+        {"Hues 0.1 / 0.7", {{"Hue_Top", 0.1f}, {"Hue_Bottom", 0.7f}}},
+        {"Mix 0.5", {{"Mix", 0.5f}}},
+        {"Motion reveal", {{"Motion_Mode", 1.0f}}},
+        {"Source matte", {}, ztmedia::Background::Transparent, true},
+        {"Volume 3D 1", {{"Volume_3D", 1.0f}, {"Scope", 1.0f}}, ztmedia::Background::Transparent},
+        {"Studio 3D 1", {{"Studio_3D", 1.0f}, {"Scope", 1.0f}}, ztmedia::Background::Transparent},
+        {"Inertia 2", {{"Inertia", 2.0f}, {"Scope", 1.0f}}, ztmedia::Background::Transparent},
+    };
+    return r;
+}
+
+const double kColumnTimes[] = {0.5, 1.0, 1.5, 2.0};
+const double kFrameRate = 30.0;
+
+zthost::Picture toPicture(const ztmedia::Image& image) {
+    zthost::Picture p;
+    p.width = image.width;
+    p.height = image.height;
+    p.rgba = image.rgba;
+    return p;
+}
+
+ztmedia::Image toImage(const zthost::Picture& picture) {
+    return ztmedia::Image{picture.width, picture.height, picture.rgba};
+}
+
+int parameterIndex(const zthost::PluginLibrary& plugin, const std::string& name) {
+    for (uint32_t i = 0; i < plugin.numParameters(); ++i) {
+        if (plugin.parameterName(i).value_or("") == name) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::string fileSafe(std::string s) {
+    for (char& c : s) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 && argc != 5) {
+        std::fprintf(stderr, "usage: %s PLUGIN OUT_DIR [WIDTH HEIGHT]\n", argv[0]);
+        return 2;
+    }
+    const std::string pluginPath = argv[1];
+    const std::filesystem::path outDir = argv[2];
+    const int width = argc == 5 ? std::atoi(argv[3]) : 320;
+    const int height = argc == 5 ? std::atoi(argv[4]) : 180;
+    if (width < 16 || height < 16) {
+        std::fprintf(stderr, "the picture must be at least 16x16\n");
+        return 2;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(outDir / "frames", ec);
+    if (ec) {
+        std::fprintf(stderr, "cannot create %s: %s\n", outDir.c_str(), ec.message().c_str());
+        return 1;
+    }
+
+    std::string error;
+    auto context = zthost::GLContext::create(error);
+    auto plugin = context ? zthost::PluginLibrary::open(pluginPath, error) : nullptr;
+    if (!plugin) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    zthost::Session session(*context, *plugin);
+    const ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+    zthost::RenderTarget out(width, height);
+
+    std::vector<std::vector<ztmedia::Image>> sheet;
+    std::vector<std::string> rowLabels;
+    for (const Row& row : rows()) {
+        std::fprintf(stderr, "%s\n", row.label);
+        void* instance = row.source ? nullptr : session.instantiate(viewport);
+        if (!row.source && instance == nullptr) {
+            std::fprintf(stderr, "instantiation failed\n");
+            return 1;
+        }
+        for (const auto& [name, value] : row.settings) {
+            int index = parameterIndex(*plugin, name);
+            if (index < 0 || plugin->setParameter(instance, static_cast<uint32_t>(index), value) != ffgl::kSuccess) {
+                std::fprintf(stderr, "the plugin has no parameter %s\n", name);
+                return 1;
+            }
+        }
+        std::vector<ztmedia::Image> cells;
+        const int lastFrame = static_cast<int>(std::lround(kColumnTimes[3] * kFrameRate));
+        size_t column = 0;
+        for (int frame = 0; frame <= lastFrame && column < 4; ++frame) {
+            const double t = frame / kFrameRate;
+            const bool captured = std::fabs(t - kColumnTimes[column]) < 0.5 / kFrameRate;
+            ztmedia::Image source = ztmedia::footageFrame(width, height, t, row.background);
+            ztmedia::Image result = source;
+            if (!row.source) {
+                zthost::Texture input = zthost::uploadPicture(toPicture(source));
+                plugin->setTime(instance, t);
+                if (session.process(instance, out, viewport, {input.record()}) != ffgl::kSuccess) {
+                    std::fprintf(stderr, "frame %d failed\n", frame);
+                    return 1;
+                }
+                if (captured) result = toImage(out.read());
+            }
+            if (!captured) continue;
+            char name[128];
+            std::snprintf(name, sizeof name, "%s_%.1fs.png", fileSafe(row.label).c_str(), t);
+            if (!ztmedia::writePng((outDir / "frames" / name).string(), result, &error)) {
+                std::fprintf(stderr, "%s\n", error.c_str());
+                return 1;
+            }
+            cells.push_back(std::move(result));
+            ++column;
+        }
+        if (instance != nullptr) session.deinstantiate(instance);
+        sheet.push_back(std::move(cells));
+        rowLabels.emplace_back(row.label);
+    }
+
+    std::vector<std::string> columnLabels;
+    for (double t : kColumnTimes) {
+        char label[16];
+        std::snprintf(label, sizeof label, "t = %.1f s", t);
+        columnLabels.emplace_back(label);
+    }
+    ztmedia::ContactSheetStyle style;
+    style.textScale = 2;
+    const std::filesystem::path sheetPath = outDir / "contact_sheet.png";
+    if (!ztmedia::writePng(sheetPath.string(), ztmedia::contactSheet(sheet, rowLabels, columnLabels, style), &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    for (const std::string& v : session.contractViolations()) std::fprintf(stderr, "GL contract: %s\n", v.c_str());
+    std::printf("wrote %s and %zu frames in %s\n", sheetPath.c_str(), rows().size() * 4,
+                (outDir / "frames").c_str());
+    return session.contractViolations().empty() ? 0 : 1;
+}

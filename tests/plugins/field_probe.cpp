@@ -1,0 +1,44 @@
+// A framework effect that shows one of the framework's textures instead of a
+// look, chosen by its "Show" option, so host tests can read the analysis
+// fields back as float pixels:
+//   0 the frame input at the effect's (possibly displaced) coordinate
+//   1 maskField  2 motionField  3 physField  4 revealField  5 inertiaField
+//   6 the frame input at the undisplaced coordinate
+// Its text does not mention the body's motion, so the framework applies
+// the generic inertial displacement to it.
+#include <memory>
+
+#include "ffgl/plugin_info.h"
+#include "plugin/fx_base.h"
+
+namespace {
+
+const char kText[] = R"glsl(
+void main()
+{
+    vec2 uv0 = fxUV0 / maxUV;
+    int show = int( Show + 0.5 );
+    if( show == 0 )      fragColor = texture( inputTexture, i_uv );
+    else if( show == 1 ) fragColor = texture( maskField, uv0 );
+    else if( show == 2 ) fragColor = texture( motionField, uv0 );
+    else if( show == 3 ) fragColor = texture( physField, uv0 );
+    else if( show == 4 ) fragColor = texture( revealField, uv0 );
+    else if( show == 5 ) fragColor = texture( inertiaField, uv0 );
+    else                 fragColor = texture( inputTexture, fxUV0 );
+}
+)glsl";
+
+class FieldProbe : public FXBase {
+public:
+    FieldProbe() {
+        AddParam(std::make_shared<ffglqs::ParamOption>(
+            "Show", std::vector<std::string>{"Input", "Mask", "Motion", "Physics", "Reveal", "Inertia", "Still"}, 0));
+        SetupFramework(kText, true, 0, 2);
+    }
+};
+
+CFFGLPlugin* create() { return new FieldProbe(); }
+
+const ffgl::PluginInfo kInfo(create, ffgl::PluginIdentity{"ZTFP", "ZT Field Probe", 2, 1, 1, 0, ffgl::kEffect, "", ""});
+
+}  // namespace
