@@ -1,7 +1,13 @@
 
 // ---------------------------------------------------------------- input access
 
-vec4 srcPM( vec2 p ) { return texture( inputTexture, clamp( p, 0.0, 1.0 ) * maxUV ); }
+// Kept half a texel inside the picture: at its edge the filter would otherwise
+// blend in whatever a larger host texture holds beyond it.
+vec4 srcPM( vec2 p )
+{
+    vec2 h = 0.5 / vec2( textureSize( inputTexture, 0 ) );
+    return texture( inputTexture, clamp( clamp( p, 0.0, 1.0 ) * maxUV, h, maxUV - h ) );
+}
 
 vec3 srcRGB( vec2 p )
 {

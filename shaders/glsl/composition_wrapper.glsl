@@ -53,7 +53,8 @@ void main()
     if( Motion_Mode > 0.5 && Motion > 0.001 )
     {
         float mv = smoothstep( 0.02, 0.5, texture( revealField, i_uv ).r );
-        fragColor = mix( srcPM( uv0 ), fragColor, mix( 1.0, mv, Motion ) );
+        // Motion is clamped: beyond 0..1 the blend would extrapolate past both colours.
+        fragColor = mix( srcPM( uv0 ), fragColor, mix( 1.0, mv, clamp( Motion, 0.0, 1.0 ) ) );
     }
 #endif
 

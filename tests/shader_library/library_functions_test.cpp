@@ -1,0 +1,531 @@
+// Functions of the common shader library evaluated by the driver: the
+// premultiplied-alpha rules, hashes and noise, the input and mask accessors,
+// and the relief and Studio 3D shading at inputs whose results are known.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "rig_test.h"
+
+namespace ztlib {
+namespace {
+
+Args args(Vec4 a, Vec4 b = {}, Vec4 c = {}) { return {a, b, c}; }
+
+// ---------------------------------------------------------------- safePM, over
+
+TEST_F(RigTest, SafePMGivesValidPremultipliedColour) {
+    struct Case {
+        Vec4 in;
+        Vec4 want;
+    };
+    const std::vector<Case> table = {
+        {{kNaN, 0.2f, 0.2f, 0.5f}, {0, 0, 0, 0}},
+        {{0.2f, 0.2f, kNaN, 0.5f}, {0, 0, 0, 0}},
+        {{0.2f, 0.2f, 0.2f, kNaN}, {0, 0, 0, 0}},
+        {{kInf, 0.2f, 0.2f, 0.5f}, {0, 0, 0, 0}},
+        {{0.2f, -kInf, 0.2f, 0.5f}, {0, 0, 0, 0}},
+        {{0.2f, 0.2f, 0.2f, kInf}, {0, 0, 0, 0}},
+        {{0.8f, 0.2f, 0.2f, 0.5f}, {0.5f, 0.2f, 0.2f, 0.5f}},  // colour above alpha is cut to it
+        {{0.2f, 0.1f, 0.3f, 0.5f}, {0.2f, 0.1f, 0.3f, 0.5f}},
+        {{1.5f, -0.3f, 0.4f, 2.0f}, {1.0f, 0.0f, 0.4f, 1.0f}},
+        {{0.2f, 0.2f, 0.2f, -1.0f}, {0, 0, 0, 0}},
+        {{1e30f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f}},
+        {{0.0f, 0.0f, 0.0f, 0.0f}, {0, 0, 0, 0}},
+    };
+    std::vector<Args> cases;
+    for (const Case& c : table) cases.push_back(args(c.in));
+    const std::vector<Vec4> got = Run("R = safePM( A );", cases);
+    for (size_t i = 0; i < table.size(); ++i) {
+        EXPECT_TRUE(near(got[i], table[i].want, 1e-6f))
+            << "safePM" << show(table[i].in) << " = " << show(got[i]) << ", want " << show(table[i].want);
+    }
+}
+
+TEST_F(RigTest, OverCompositesPremultipliedLayers) {
+    struct Case {
+        Vec4 top;
+        Vec4 under;
+        Vec4 want;
+    };
+    const std::vector<Case> table = {
+        {{0.3f, 0.2f, 0.1f, 1.0f}, {0.1f, 0.9f, 0.4f, 1.0f}, {0.3f, 0.2f, 0.1f, 1.0f}},  // opaque top hides
+        {{0.0f, 0.0f, 0.0f, 0.0f}, {0.1f, 0.2f, 0.3f, 0.4f}, {0.1f, 0.2f, 0.3f, 0.4f}},  // transparent top shows under
+        {{0.25f, 0.0f, 0.0f, 0.5f}, {0.0f, 0.5f, 0.5f, 1.0f}, {0.25f, 0.25f, 0.25f, 1.0f}},
+        {{0.1f, 0.1f, 0.1f, 0.2f}, {0.4f, 0.2f, 0.0f, 0.5f}, {0.42f, 0.26f, 0.1f, 0.6f}},
+    };
+    std::vector<Args> cases;
+    for (const Case& c : table) cases.push_back(args(c.top, c.under));
+    const std::vector<Vec4> got = Run("R = over( A, B );", cases);
+    for (size_t i = 0; i < table.size(); ++i) {
+        EXPECT_TRUE(near(got[i], table[i].want, 1e-6f))
+            << show(table[i].top) << " over " << show(table[i].under) << " = " << show(got[i]);
+    }
+}
+
+// ---------------------------------------------------------------- hashes and noise
+
+// Points of many sizes and signs, the kind effects feed from pixel positions,
+// cell indices and time.
+std::vector<Args> spreadPoints() {
+    std::vector<Args> points;
+    for (int j = 0; j < 64; ++j) {
+        for (int i = 0; i < 64; ++i) {
+            const float scale = (j % 4 == 0) ? 1000.0f : (j % 4 == 1) ? 1.0f : (j % 4 == 2) ? 0.01f : 37.0f;
+            const float x = (static_cast<float>(i) - 32.0f) * 1.37f * scale + static_cast<float>(j) * 0.29f;
+            const float y = (static_cast<float>(j) - 32.0f) * 0.83f * scale - static_cast<float>(i) * 0.61f;
+            points.push_back(args({x, y, 0.5f * x - 0.25f * y, 0.0f}));
+        }
+    }
+    return points;
+}
+
+struct Spread {
+    float lo = 1e30f;
+    float hi = -1e30f;
+    double sum = 0.0;
+    int n = 0;
+    int bad = 0;  // NaN or outside the allowed range
+};
+
+void tally(Spread& s, float v, float allowedLo, float allowedHi, bool hiOpen) {
+    const bool inside = std::isfinite(v) && v >= allowedLo && (hiOpen ? v < allowedHi : v <= allowedHi);
+    if (!inside) ++s.bad;
+    if (std::isfinite(v)) {
+        s.lo = std::min(s.lo, v);
+        s.hi = std::max(s.hi, v);
+        s.sum += v;
+        ++s.n;
+    }
+}
+
+TEST_F(RigTest, HashesStayInTheUnitIntervalAndCoverIt) {
+    const std::vector<Args> points = spreadPoints();
+    const std::vector<Vec4> a = Run("R = vec4( hash11( A.x ), hash21( A.xy ), hash22( A.xy ) );", points);
+    const std::vector<Vec4> b = Run("R = vec4( hash32( A.xy ), hash11( A.z ) );", points);
+    Spread s[7];
+    for (size_t i = 0; i < points.size(); ++i) {
+        const float values[7] = {a[i].x, a[i].y, a[i].z, a[i].w, b[i].x, b[i].y, b[i].z};
+        for (int k = 0; k < 7; ++k) tally(s[k], values[k], 0.0f, 1.0f, true);
+    }
+    const char* names[7] = {"hash11", "hash21", "hash22.x", "hash22.y", "hash32.x", "hash32.y", "hash32.z"};
+    for (int k = 0; k < 7; ++k) {
+        EXPECT_EQ(s[k].bad, 0) << names[k] << " left [0, 1)";
+        // A working hash spreads over the whole interval.
+        EXPECT_LT(s[k].lo, 0.01f) << names[k];
+        EXPECT_GT(s[k].hi, 0.99f) << names[k];
+        EXPECT_NEAR(s[k].sum / s[k].n, 0.5, 0.05) << names[k];
+    }
+}
+
+float fractf(float v) { return v - std::floor(v); }
+
+// The hash formulas written out on the CPU, for a few modest inputs where
+// single precision on both sides agrees to well below the tolerance.
+float refHash11(float p) {
+    p = fractf(p * 0.1031f);
+    p = p * (p + 33.33f);
+    p = p * (p + p);
+    return fractf(p);
+}
+
+float refHash21(float px, float py) {
+    float q[3] = {fractf(px * 0.1031f), fractf(py * 0.1031f), fractf(px * 0.1031f)};
+    const float d = q[0] * (q[1] + 33.33f) + q[1] * (q[2] + 33.33f) + q[2] * (q[0] + 33.33f);
+    for (float& v : q) v += d;
+    return fractf((q[0] + q[1]) * q[2]);
+}
+
+void refQ(float px, float py, float q[3]) {
+    q[0] = fractf(px * 0.1031f);
+    q[1] = fractf(py * 0.1030f);
+    q[2] = fractf(px * 0.0973f);
+}
+
+Vec4 refHash22(float px, float py) {
+    float q[3];
+    refQ(px, py, q);
+    const float d = q[0] * (q[1] + 33.33f) + q[1] * (q[2] + 33.33f) + q[2] * (q[0] + 33.33f);  // q.yzx
+    for (float& v : q) v += d;
+    return {fractf((q[0] + q[1]) * q[2]), fractf((q[0] + q[2]) * q[1]), 0.0f, 0.0f};
+}
+
+Vec4 refHash32(float px, float py) {
+    float q[3];
+    refQ(px, py, q);
+    const float d = q[0] * (q[1] + 33.33f) + q[1] * (q[0] + 33.33f) + q[2] * (q[2] + 33.33f);  // q.yxz
+    for (float& v : q) v += d;
+    return {fractf((q[0] + q[1]) * q[2]), fractf((q[0] + q[2]) * q[1]), fractf((q[1] + q[2]) * q[0]), 0.0f};
+}
+
+// Distance on the unit circle, so 0.999 and 0.001 count as close.
+float wrapDistance(float a, float b) {
+    const float d = std::fabs(a - b);
+    return std::min(d, 1.0f - d);
+}
+
+TEST_F(RigTest, HashesFollowTheirFormulas) {
+    const std::vector<Vec4> points = {{1.0f, 2.0f}, {0.5f, -3.25f}, {17.0f, 4.0f}, {-6.0f, 9.5f}};
+    std::vector<Args> cases;
+    for (const Vec4& p : points) cases.push_back(args(p));
+    const std::vector<Vec4> a = Run("R = vec4( hash11( A.x ), hash21( A.xy ), hash22( A.xy ) );", cases);
+    const std::vector<Vec4> b = Run("R = vec4( hash32( A.xy ), 0.0 );", cases);
+    const float tol = 0.01f;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const float x = points[i].x;
+        const float y = points[i].y;
+        const Vec4 h22 = refHash22(x, y);
+        const Vec4 h32 = refHash32(x, y);
+        SCOPED_TRACE("p = (" + std::to_string(x) + ", " + std::to_string(y) + ")");
+        EXPECT_LT(wrapDistance(a[i].x, refHash11(x)), tol) << "hash11 " << a[i].x << " vs " << refHash11(x);
+        EXPECT_LT(wrapDistance(a[i].y, refHash21(x, y)), tol) << "hash21 " << a[i].y << " vs " << refHash21(x, y);
+        EXPECT_LT(wrapDistance(a[i].z, h22.x), tol) << "hash22.x " << a[i].z << " vs " << h22.x;
+        EXPECT_LT(wrapDistance(a[i].w, h22.y), tol) << "hash22.y " << a[i].w << " vs " << h22.y;
+        EXPECT_LT(wrapDistance(b[i].x, h32.x), tol) << "hash32.x " << b[i].x << " vs " << h32.x;
+        EXPECT_LT(wrapDistance(b[i].y, h32.y), tol) << "hash32.y " << b[i].y << " vs " << h32.y;
+        EXPECT_LT(wrapDistance(b[i].z, h32.z), tol) << "hash32.z " << b[i].z << " vs " << h32.z;
+    }
+}
+
+TEST_F(RigTest, ValueNoiseMeetsTheHashAtLatticePoints) {
+    // The smooth blend has weight 0 at whole coordinates, so only the corner's hash remains.
+    std::vector<Args> cases;
+    for (int j = -8; j < 8; ++j) {
+        for (int i = -8; i < 8; ++i) cases.push_back(args({static_cast<float>(i * 13), static_cast<float>(j * 7)}));
+    }
+    const std::vector<Vec4> got = Run("R = vec4( vnoise( A.xy ), hash21( A.xy ), 0.0, 0.0 );", cases);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_NEAR(got[i].x, got[i].y, 1e-6f) << "at " << show(cases[i][0]);
+    }
+}
+
+TEST_F(RigTest, NoisesStayInRange) {
+    const std::vector<Args> points = spreadPoints();
+    const std::vector<Vec4> got =
+        Run("R = vec4( vnoise( A.xy ), fbm2( A.xy ), snoise( A.xyz * 0.37 ), fbm3( A.xyz * 0.37 ) );", points);
+    Spread vn, f2, sn, f3;
+    for (const Vec4& v : got) {
+        tally(vn, v.x, 0.0f, 1.0f, false);
+        tally(f2, v.y, 0.0f, 1.0f, false);
+        // "About" -1..1 and 0..1: a little slack for the simplex falloff.
+        tally(sn, v.z, -1.05f, 1.05f, false);
+        tally(f3, v.w, -0.05f, 1.05f, false);
+    }
+    EXPECT_EQ(vn.bad, 0) << "vnoise range " << vn.lo << " .. " << vn.hi;
+    EXPECT_EQ(f2.bad, 0) << "fbm2 range " << f2.lo << " .. " << f2.hi;
+    EXPECT_EQ(sn.bad, 0) << "snoise range " << sn.lo << " .. " << sn.hi;
+    EXPECT_EQ(f3.bad, 0) << "fbm3 range " << f3.lo << " .. " << f3.hi;
+    // Not flat: each covers a good part of its range.
+    EXPECT_GT(vn.hi - vn.lo, 0.8f);
+    EXPECT_GT(f2.hi - f2.lo, 0.4f);
+    EXPECT_GT(sn.hi - sn.lo, 1.0f);
+    EXPECT_GT(f3.hi - f3.lo, 0.4f);
+}
+
+TEST_F(RigTest, Fbm2DoesNotChangeWithTime) {
+    const std::vector<Args> points = spreadPoints();
+    RunOptions early;
+    early.uniforms["time"] = {0.0f};
+    RunOptions late;
+    late.uniforms["time"] = {1234.5f};
+    const std::vector<Vec4> a = Run("R = vec4( fbm2( A.xy ) );", points, early);
+    const std::vector<Vec4> b = Run("R = vec4( fbm2( A.xy ) );", points, late);
+    for (size_t i = 0; i < points.size(); ++i) ASSERT_EQ(a[i].x, b[i].x) << "at " << show(points[i][0]);
+}
+
+// ---------------------------------------------------------------- input access
+
+// Pixels whose mask under each mode is known: premultiplied colour.
+const std::vector<zthost::RGBA> kMaskPixels = {
+    {0.0f, 0.0f, 0.0f, 0.0f},      // transparent
+    {0.9f, 0.9f, 0.9f, 1.0f},      // opaque, luma 0.9
+    {0.25f, 0.25f, 0.25f, 0.5f},   // half covered, straight luma 0.5
+    {0.1f, 0.1f, 0.1f, 1.0f},      // opaque, luma 0.1
+    {5e-5f, 5e-5f, 5e-5f, 5e-5f},  // almost transparent white
+    {1.0f, 0.0f, 0.0f, 1.0f},      // opaque red, luma 0.299
+};
+
+struct MaskMode {
+    const char* what;
+    float scope;
+    float maskSource;
+    float lumaKey;
+    std::vector<float> want;  // one per pixel of kMaskPixels
+};
+
+void PrintTo(const MaskMode& m, std::ostream* os) { *os << m.what; }
+
+class MaskAt : public RigTest, public ::testing::WithParamInterface<MaskMode> {};
+
+TEST_P(MaskAt, FollowsScopeAndMaskSource) {
+    const MaskMode& m = GetParam();
+    const int n = static_cast<int>(kMaskPixels.size());
+    RunOptions o;
+    o.input = zthost::Picture(n, 1);
+    std::vector<Args> cases;
+    for (int i = 0; i < n; ++i) {
+        o.input->set(i, 0, kMaskPixels[static_cast<size_t>(i)]);
+        cases.push_back(args({(static_cast<float>(i) + 0.5f) / static_cast<float>(n), 0.5f}));
+    }
+    o.uniforms = {{"Scope", {m.scope}}, {"Mask_Source", {m.maskSource}}, {"Luma_Key", {m.lumaKey}}};
+    const std::vector<Vec4> got = Run("R = vec4( maskAt( A.xy ) );", cases, o);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_NEAR(got[static_cast<size_t>(i)].x, m.want[static_cast<size_t>(i)], 1e-4f) << "pixel " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MaskAt,
+                         ::testing::Values(
+                             // Full frame: everything counts, transparent pixels too, whatever the source.
+                             MaskMode{"full frame", 0.0f, 0.0f, 0.12f, {1, 1, 1, 1, 1, 1}},
+                             MaskMode{"full frame over luma key", 0.49f, 1.0f, 0.12f, {1, 1, 1, 1, 1, 1}},
+                             MaskMode{"alpha", 1.0f, 0.0f, 0.12f, {0, 1, 0.5f, 1, 5e-5f, 1}},
+                             MaskMode{"alpha, source rounds down", 0.5f, 0.4f, 0.5f, {0, 1, 0.5f, 1, 5e-5f, 1}},
+                             // Soft key 0.08 wide: luma 0.1 at key 0.12 is a quarter in, smoothed to 0.15625.
+                             MaskMode{"luma key 0.12", 1.0f, 1.0f, 0.12f, {0, 1, 1, 0.15625f, 0, 1}},
+                             MaskMode{"luma key, source rounds up", 1.0f, 0.6f, 0.12f, {0, 1, 1, 0.15625f, 0, 1}},
+                             MaskMode{"luma key 0.5", 1.0f, 1.0f, 0.5f, {0, 1, 0.5f, 0, 0, 0}},
+                             // Key 0 would give 0.5 for black; transparent input still gives 0.
+                             MaskMode{"luma key 0", 1.0f, 1.0f, 0.0f, {0, 1, 1, 1, 0, 1}}));
+
+// A 4 x 2 picture in a 7 x 5 texture whose outside is loud magenta.
+zthost::Picture smallPicture() {
+    zthost::Picture p(4, 2);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            const float a = 0.5f + 0.125f * static_cast<float>(x);
+            p.set(x, y, {0.1f * static_cast<float>(x + 1) * a, 0.3f * static_cast<float>(y + 1) * a, 0.2f * a, a});
+        }
+    }
+    return p;
+}
+
+TEST_F(RigTest, SrcPMOutsideThePictureRepeatsItsBorder) {
+    RunOptions o;
+    o.input = smallPicture();
+    o.inputHardwareWidth = 7;
+    o.inputHardwareHeight = 5;
+    struct Case {
+        Vec4 p;
+        int x;  // texel whose colour is expected
+        int y;
+    };
+    const std::vector<Case> table = {
+        {{0.375f, 0.75f}, 1, 1},  // inside, a texel centre
+        {{-0.5f, 0.25f}, 0, 0},   // left of the picture
+        {{1.5f, 0.25f}, 3, 0},    // right: the texture goes on with magenta
+        {{0.125f, 1.7f}, 0, 1},   // above: the same
+        {{2.0f, 2.0f}, 3, 1},    {{0.875f, -3.0f}, 3, 0},
+    };
+    std::vector<Args> cases;
+    for (const Case& c : table) cases.push_back(args(c.p));
+    const std::vector<Vec4> got = Run("R = srcPM( A.xy );", cases, o);
+    for (size_t i = 0; i < table.size(); ++i) {
+        const zthost::RGBA t = o.input->at(table[i].x, table[i].y);
+        EXPECT_TRUE(near(got[i], {t.r, t.g, t.b, t.a}, 1e-4f))
+            << "srcPM" << show(table[i].p) << " = " << show(got[i]) << ", want texel (" << table[i].x << ", "
+            << table[i].y << ")";
+    }
+}
+
+// ---------------------------------------------------------------- mask field, relief, Studio 3D
+
+// A mask field whose four channels are linear in uv, stored at texel centres:
+// linear filtering reproduces the plane exactly inside the outer half texels.
+constexpr int kFieldW = 16;
+constexpr int kFieldH = 8;
+
+Vec4 rampAt(float u, float v) {
+    return {0.5f + 0.3f * u - 0.1f * v, 0.4f + 0.2f * u + 0.3f * v, 0.3f + 0.4f * u + 0.2f * v,
+            0.2f + 0.1f * u - 0.2f * v};
+}
+
+zthost::Picture rampField() {
+    zthost::Picture p(kFieldW, kFieldH);
+    for (int y = 0; y < kFieldH; ++y) {
+        for (int x = 0; x < kFieldW; ++x) {
+            const Vec4 c = rampAt((static_cast<float>(x) + 0.5f) / kFieldW, (static_cast<float>(y) + 0.5f) / kFieldH);
+            p.set(x, y, {c.x, c.y, c.z, c.w});
+        }
+    }
+    return p;
+}
+
+zthost::Picture flatField(const zthost::RGBA& value) { return zthost::Picture(kFieldW, kFieldH, value); }
+
+TEST_F(RigTest, FieldGradIsTheSlopeOfTheChannel) {
+    RunOptions o;
+    o.maskField = rampField();
+    const std::vector<Args> cases = {args({0.5f, 0.5f}), args({0.3f, 0.6f})};
+    const std::vector<Vec4> got =
+        Run("R = vec4( fieldGrad( A.xy, 2 ), fieldGrad( A.xy, 0 ).x, fieldGrad( A.xy, 3 ).y );", cases, o);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        // d/du and d/dv of b, d/du of r, d/dv of a.
+        EXPECT_TRUE(near(got[i], {0.4f, 0.2f, 0.3f, -0.2f}, 2e-3f)) << show(got[i]);
+    }
+}
+
+TEST_F(RigTest, FieldReadsOutsideTheSquareAsAtItsEdge) {
+    RunOptions o;
+    o.maskField = rampField();
+    const std::vector<Vec4> got = Run("R = field( A.xy );", {args({-1.0f, 2.0f}), args({3.0f, -0.5f})}, o);
+    const Vec4 topLeft = rampAt(0.5f / kFieldW, 1.0f - 0.5f / kFieldH);
+    const Vec4 bottomRight = rampAt(1.0f - 0.5f / kFieldW, 0.5f / kFieldH);
+    EXPECT_TRUE(near(got[0], topLeft, 1e-5f)) << show(got[0]);
+    EXPECT_TRUE(near(got[1], bottomRight, 1e-5f)) << show(got[1]);
+}
+
+// The relief steps written out on the CPU for a field that is a plane.
+Vec4 normalize3(float x, float y, float z) {
+    const float l = std::sqrt(x * x + y * y + z * z);
+    return {x / l, y / l, z / l, 0.0f};
+}
+
+float smooth(float a, float b, float x) {
+    const float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+Vec4 refVol3D(Vec4 col, float u, float v, float amt) {
+    const float ex = 2.0f / kFieldW;
+    const float ey = 2.0f / kFieldH;
+    const Vec4 F = rampAt(u, v);
+    const Vec4 x1 = rampAt(u + ex, v), x0 = rampAt(u - ex, v), y1 = rampAt(u, v + ey), y0 = rampAt(u, v - ey);
+    auto h = [](const Vec4& f) { return 0.65f * f.z + 0.35f * f.y; };
+    const float gBx = h(x1) - h(x0), gBy = h(y1) - h(y0);
+    const float gLx = F.x >= 0.2f ? x1.w - x0.w : 0.0f, gLy = F.x >= 0.2f ? y1.w - y0.w : 0.0f;
+    const float gMx = x1.x - x0.x, gMy = y1.x - y0.x;
+    const Vec4 N = normalize3(-(7.0f * gBx + 1.2f * gMx + 1.8f * gLx), -(7.0f * gBy + 1.2f * gMy + 1.8f * gLy), 1.0f);
+    const Vec4 Ld = normalize3(-0.45f, 0.55f, 0.7f);
+    const Vec4 H = normalize3(Ld.x, Ld.y, Ld.z + 1.0f);
+    const float flatD = 0.3f + Ld.z;
+    const float flatS = std::pow(H.z, 40.0f);
+    const float dif = (0.3f + std::clamp(N.x * Ld.x + N.y * Ld.y + N.z * Ld.z, 0.0f, 1.0f)) / flatD;
+    const float rim = std::pow(1.0f - std::clamp(N.z, 0.0f, 1.0f), 1.6f);
+    const float spc =
+        std::max(std::pow(std::clamp(N.x * H.x + N.y * H.y + N.z * H.z, 0.0f, 1.0f), 40.0f) - flatS, 0.0f);
+    const float ao = F.z > 0.98f ? 1.0f : 0.55f + 0.45f * smooth(0.0f, 0.6f, F.z);
+    const float k = amt * smooth(0.02f, 0.25f, F.x + 0.5f * F.y);
+    auto channel = [&](float c) {
+        const float lit = c * dif * ao + (c * 0.6f + 0.4f) * rim * 0.7f + spc * 0.55f;
+        return c + (lit - c) * k;
+    };
+    return {channel(col.x), channel(col.y), channel(col.z), 0.0f};
+}
+
+TEST_F(RigTest, Vol3DShadesReliefFromTheMaskField) {
+    RunOptions o;
+    o.maskField = rampField();
+    struct Case {
+        Vec4 col;
+        float u, v, amt;
+    };
+    const std::vector<Case> table = {
+        {{0.6f, 0.4f, 0.2f}, 0.5f, 0.5f, 1.0f},
+        {{0.6f, 0.4f, 0.2f}, 0.3f, 0.6f, 0.7f},
+        {{0.1f, 0.9f, 0.5f}, 0.6f, 0.4f, 0.4f},
+    };
+    std::vector<Args> cases;
+    for (const Case& c : table) cases.push_back(args(c.col, {c.u, c.v, c.amt}));
+    const std::vector<Vec4> got = Run("R = vec4( vol3D( A.rgb, B.xy, B.z ), 0.0 );", cases, o);
+    for (size_t i = 0; i < table.size(); ++i) {
+        const Case& c = table[i];
+        const Vec4 want = refVol3D(c.col, c.u, c.v, c.amt);
+        EXPECT_TRUE(near(got[i], want, 3e-3f)) << "vol3D" << show(c.col) << " at (" << c.u << ", " << c.v << "), amt "
+                                               << c.amt << " = " << show(got[i]) << ", want " << show(want);
+        // The plane has relief, so the shading is visible at all.
+        EXPECT_GT(std::fabs(want.x - c.col.x) + std::fabs(want.y - c.col.y) + std::fabs(want.z - c.col.z), 0.02f);
+    }
+}
+
+TEST_F(RigTest, Vol3DLeavesColourAloneWhenOffFlatOrOutsideTheMask) {
+    struct Case {
+        const char* what;
+        zthost::Picture field;
+        float amt;
+    };
+    const std::vector<Case> table = {
+        {"amount 0 on relief", rampField(), 0.0f},
+        {"amount 0.001 on relief", rampField(), 0.001f},
+        {"negative amount on relief", rampField(), -3.0f},
+        {"uniform full mask", flatField({1.0f, 1.0f, 1.0f, 0.37f}), 1.0f},
+        {"uniform full mask, amount 2", flatField({1.0f, 1.0f, 1.0f, 0.8f}), 2.0f},
+        {"no mask", flatField({0.0f, 0.0f, 0.0f, 0.5f}), 1.0f},
+    };
+    const std::vector<Vec4> colours = {{0.2f, 0.5f, 0.9f}, {1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f}, {0.7f, 0.1f, 0.3f}};
+    for (const Case& c : table) {
+        RunOptions o;
+        o.maskField = c.field;
+        std::vector<Args> cases;
+        for (const Vec4& col : colours) {
+            for (float u : {0.2f, 0.5f, 0.8f}) cases.push_back(args(col, {u, 1.0f - u, c.amt}));
+        }
+        const std::vector<Vec4> got = Run("R = vec4( vol3D( A.rgb, B.xy, B.z ), 0.0 );", cases, o);
+        for (size_t i = 0; i < cases.size(); ++i) {
+            EXPECT_TRUE(near(got[i], cases[i][0], 1e-5f))
+                << c.what << ": vol3D" << show(cases[i][0]) << " = " << show(got[i]);
+        }
+    }
+}
+
+TEST_F(RigTest, Make3DPMWithZeroArgumentsReturnsItsInput) {
+    RunOptions o;
+    o.maskField = rampField();  // relief, edges and shadows would all show here
+    o.input = zthost::Picture(8, 8, {0.3f, 0.6f, 0.1f, 0.8f});
+    o.uniforms["time"] = {3.0f};
+    const std::vector<Vec4> fx = {
+        {0.2f, 0.3f, 0.4f, 0.5f},    {0.5f, 0.5f, 0.5f, 1.0f}, {0.0f, 0.0f, 0.0f, 0.0f},
+        {0.01f, 0.02f, 0.0f, 0.02f}, {1.0f, 0.0f, 1.0f, 1.0f},
+    };
+    std::vector<Args> cases;
+    for (const Vec4& f : fx) {
+        for (float u : {0.1f, 0.5f, 0.9f}) cases.push_back(args(f, {u, 0.4f}));
+    }
+    const std::vector<Vec4> got = Run("R = make3DPM( A, B.xy, 0.0, 0.0, 0.0 );", cases, o);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_TRUE(near(got[i], cases[i][0], 1e-5f))
+            << "make3DPM" << show(cases[i][0]) << " at u " << cases[i][1].x << " = " << show(got[i]);
+    }
+    // Below the alpha threshold the colour is taken as black.
+    const std::vector<Vec4> faint =
+        Run("R = make3DPM( A, B.xy, 0.0, 0.0, 0.0 );", {args({0.3f, 0.1f, 0.2f, 5e-5f}, {0.5f, 0.5f})}, o);
+    EXPECT_TRUE(near(faint[0], {0.0f, 0.0f, 0.0f, 5e-5f}, 1e-7f)) << show(faint[0]);
+}
+
+// ---------------------------------------------------------------- brand kit
+
+TEST_F(RigTest, BrandScreenDrawsOnlyAScreenAnchoredLogo) {
+    // No logo texture is bound, so the logo reads opaque black: inside its
+    // box the result is the colour under half opacity.
+    struct Case {
+        const char* what;
+        std::vector<float> info;  // loaded, aspect, placement, opacity
+        Vec4 uv;
+        bool covered;
+    };
+    const std::vector<Case> table = {
+        {"no logo", {0.0f, 1.0f, 6.0f, 0.5f}, {0.5f, 0.5f}, false},
+        {"placement 0", {1.0f, 1.0f, 0.0f, 0.5f}, {0.5f, 0.5f}, false},
+        {"placement 1, beside text", {1.0f, 1.0f, 1.0f, 0.5f}, {0.5f, 0.5f}, false},
+        {"centred, centre", {1.0f, 1.0f, 6.0f, 0.5f}, {0.5f, 0.5f}, true},
+        {"centred, corner", {1.0f, 1.0f, 6.0f, 0.5f}, {0.05f, 0.05f}, false},
+        {"bottom left", {1.0f, 1.0f, 4.0f, 0.5f}, {0.05f, 0.06f}, true},
+        // Aspect 20 is wider than 92 % of the screen: scaled down to 0.0613 high.
+        {"wide, centre", {1.0f, 20.0f, 6.0f, 0.5f}, {0.5f, 0.5f}, true},
+        {"wide, above the scaled box", {1.0f, 20.0f, 6.0f, 0.5f}, {0.5f, 0.55f}, false},
+        {"wide, left of the scaled box", {1.0f, 20.0f, 6.0f, 0.5f}, {0.03f, 0.5f}, false},
+    };
+    const Vec4 colour = {0.2f, 0.4f, 0.6f, 0.8f};
+    for (const Case& c : table) {
+        RunOptions o;
+        o.uniforms = {
+            {"brandLogoInfo", c.info}, {"brandLogoPos", {0.0f, 0.0f, 1.0f, 64.0f}}, {"resolution", {64.0f, 48.0f}}};
+        const std::vector<Vec4> got = Run("R = brandScreen( A, B.xy );", {args(colour, c.uv)}, o);
+        const Vec4 want = c.covered ? Vec4{0.1f, 0.2f, 0.3f, 0.9f} : colour;
+        EXPECT_TRUE(near(got[0], want, 1e-5f)) << c.what << ": " << show(got[0]) << ", want " << show(want);
+    }
+}
+
+}  // namespace
+}  // namespace ztlib

@@ -1,0 +1,167 @@
+// Every program the plugin assembles or carries, checked by the reference
+// GLSL compiler (glslangValidator) and compiled and linked by the driver.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "effects/viza_tintel.h"
+#include "glsl_texts.h"
+#include "host/host.h"
+#include "library_rig.h"
+#include "plugin/fx_base.h"
+
+namespace {
+
+// An effect with the pre pass and the state memory, so those programs exist.
+const char kPreStateText[] = R"(
+vec4 fxPre( vec2 uv ) { return vec4( pow( srcRGB( uv ), vec3( 2.2 ) ), 1.0 ); }
+vec4 fxState( vec2 uv ) { return stateAt( uv ) * 0.9 + vec4( sqrt( luma( srcRGB( uv ) ) ) ); }
+void main()
+{
+    vec2 uv = i_uv / maxUV;
+    fragColor = safePM( preAt( uv ) + stateCell( uv ) * 0.1 );
+}
+)";
+
+class PreStateEffect : public FXBase {
+public:
+    PreStateEffect() {
+        EnablePre(0.5f, 1036800.0, 0, 0);
+        EnableState(1.0f, 1);
+        SetupFramework(kPreStateText, true, 0, 2);
+    }
+};
+
+struct Program {
+    std::string name;
+    std::string vertex;
+    std::string fragment;
+};
+
+// The framework's stand-alone pass programs, all drawn with the pass-through
+// vertex program.
+const std::vector<std::pair<std::string, const char*>>& passFragments() {
+    using namespace zt::glsl;
+    static const std::vector<std::pair<std::string, const char*>> passes = {
+        {"blit_pass", blit_pass},
+        {"blur_pass", blur_pass},
+        {"echo_capture_pass", echo_capture_pass},
+        {"kInertiaFS", kInertiaFS},
+        {"mask_pass", mask_pass},
+        {"mask_smooth_pass", mask_smooth_pass},
+        {"motion_pass", motion_pass},
+        {"physics_pass", physics_pass},
+        {"reveal_pass", reveal_pass},
+        {"stabilise_pass", stabilise_pass},
+        {"debris_sim_pass", debris_sim_pass},
+        {"debris_atlas_pass", debris_atlas_pass},
+        {"debris_render_pass", debris_render_pass},
+    };
+    return passes;
+}
+
+std::vector<Program> allPrograms() {
+    std::vector<Program> programs;
+    const VIZA_Tintel tintel;
+    programs.push_back({"Tintel main", FXBase::VertexShaderCode(), tintel.BuildFragmentSource(tintel.GetMainSource())});
+    const PreStateEffect prestate;
+    programs.push_back(
+        {"test effect main", FXBase::VertexShaderCode(), prestate.BuildFragmentSource(prestate.GetMainSource())});
+    programs.push_back(
+        {"test effect pre", FXBase::VertexShaderCode(), prestate.BuildFragmentSource(prestate.GetPreSource())});
+    programs.push_back(
+        {"test effect state", FXBase::VertexShaderCode(), prestate.BuildFragmentSource(prestate.GetStateSource())});
+    for (const auto& [name, text] : passFragments()) programs.push_back({name, zt::glsl::passthrough_vertex, text});
+    return programs;
+}
+
+TEST(AssembledPrograms, TestEffectHasPreAndStatePrograms) {
+    // Guards the programs below against checking empty texts.
+    const PreStateEffect e;
+    EXPECT_NE(e.GetPreSource().find("fxPre( i_uv / maxUV )"), std::string::npos);
+    EXPECT_NE(e.GetStateSource().find("fxState( i_uv / maxUV )"), std::string::npos);
+}
+
+TEST(AssembledPrograms, EveryStandAloneProgramTextIsChecked) {
+    // A new pass program must join the table above, or it goes unchecked.
+    std::set<std::string> listed = {"passthrough_vertex"};
+    for (const auto& p : passFragments()) listed.insert(p.first);
+    for (const auto& entry : std::filesystem::directory_iterator(ZT_GLSL_DIR)) {
+        if (entry.path().extension() != ".glsl") continue;
+        std::ifstream in(entry.path());
+        std::string first;
+        std::getline(in, first);
+        if (first.rfind("#version", 0) != 0) continue;  // pieces of the assembled programs
+        EXPECT_TRUE(listed.count(entry.path().stem().string()))
+            << entry.path().filename() << " is a program of its own but is not compiled by these tests";
+    }
+}
+
+std::string writeFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return path;
+}
+
+// Runs the command; its output and exit status.
+std::pair<std::string, int> runCommand(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return {"popen failed", -1};
+    char buffer[4096];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    const int status = pclose(pipe);
+    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// Numbers every line, so the validator's line references can be read.
+std::string numbered(const std::string& text) {
+    std::istringstream in(text);
+    std::ostringstream out;
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n) out << n << ": " << line << "\n";
+    return out.str();
+}
+
+TEST(AssembledPrograms, PassTheReferenceCompiler) {
+    const std::string validator = ZT_GLSLANG_VALIDATOR;
+    // The install step provides it; its absence is a broken machine, not a skip.
+    ASSERT_FALSE(validator.empty()) << "glslangValidator was not found when the build was configured "
+                                       "(Debian package glslang-tools)";
+    ASSERT_TRUE(std::filesystem::exists(validator)) << validator << " is gone";
+
+    const std::string dir = ::testing::TempDir();
+    int index = 0;
+    for (const Program& p : allPrograms()) {
+        const std::string stem = dir + "/zt_program_" + std::to_string(getpid()) + "_" + std::to_string(index++);
+        const std::string vert = writeFile(stem + ".vert", p.vertex);
+        const std::string frag = writeFile(stem + ".frag", p.fragment);
+        // -l: both stages as one program (the driver below also links them).
+        const auto [output, status] = runCommand("'" + validator + "' -l '" + vert + "' '" + frag + "'");
+        EXPECT_EQ(status, 0) << p.name << ":\n"
+                             << output << "\n---- fragment ----\n"
+                             << (status == 0 ? std::string() : numbered(p.fragment));
+        std::filesystem::remove(vert);
+        std::filesystem::remove(frag);
+    }
+}
+
+TEST(AssembledPrograms, CompileAndLinkOnTheDriver) {
+    std::string error;
+    auto context = zthost::GLContext::create(error);
+    ASSERT_TRUE(context) << error;
+    for (const Program& p : allPrograms()) {
+        EXPECT_EQ(ztlib::compileAndLink(p.vertex, p.fragment), "") << p.name;
+    }
+}
+
+}  // namespace
