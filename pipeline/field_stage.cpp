@@ -1,6 +1,7 @@
 // The field stage on the 480-column grid: mask, its blurs and smoothing,
 // motion history, the frame interval, the physics and the inertia low pass.
 #include <algorithm>
+#include <cmath>
 
 #include "glsl_texts.h"
 #include "pipeline/frame_state.h"
@@ -89,7 +90,10 @@ void FXBase::FieldStage(GLuint frameInput, const FrameSetup& f) {
     }
 
     const float dt = frameInterval_.Measure(GetHostTime());
-    const float inertia = ParamValue("Inertia", 1.0f);
+    // The spring keeps its state from frame to frame: one NaN drive would
+    // stay in it for good, so a non-finite Inertia drives nothing.
+    const float inertiaParam = ParamValue("Inertia", 1.0f);
+    const float inertia = std::isfinite(inertiaParam) ? inertiaParam : 0.0f;
     const int i = physics_.index;
     for (int stage = 0; stage < 2; ++stage) {
         const zt::RenderTarget& target = stage == 0 ? spring_[i ^ 1] : physics_.other();

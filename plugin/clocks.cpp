@@ -10,7 +10,9 @@ float BarClock::Step(float phase) {
 
 float FrameInterval::Measure(double hostTime) {
     double last = lastHostTime_;
-    if (last < 0.0 || last >= hostTime) {
+    // Written so a NaN host time (now or last frame) also gives the default:
+    // the interval steps every simulation and must stay in its range.
+    if (!(last >= 0.0) || !(hostTime > last)) {
         interval_ = kDefault;
     } else {
         double d = hostTime - last;

@@ -93,6 +93,9 @@ void main()
     const float kSpring = 101.0;
     float cDamp = 2.0 * 0.35 * sqrt( kSpring );
     vec2 u = V.rg + ( -kSpring * P.ba - cDamp * V.rg - 3.0 * inertia * a ) * dt;
+    // Kept well inside the 16-bit float range it is stored in: an overflow
+    // to infinity would turn into NaN next frame and stay.
+    u = clamp( u, -1000.0, 1000.0 );
     vec2 D = clamp( P.ba + u * dt, -0.08, 0.08 );
 
     if( stage < 0.5 )

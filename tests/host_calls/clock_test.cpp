@@ -84,6 +84,9 @@ TEST_F(ClockProbe, ParameterValuesReachTheProgramAsSent) {
     ASSERT_EQ(plugin->parameterName(inertia).value_or(""), "Inertia");
     plugin->setParameter(instance, inertia, 1.5f);
     plugin->setParameter(instance, inertia - 2, 11.7f);  // Material
+    // Debris off, so the look is not drawn through the 8-bit debris canvas.
+    ASSERT_EQ(plugin->parameterName(inertia - 5).value_or(""), "Debris");
+    plugin->setParameter(instance, inertia - 5, 0.0f);
     p = Frame();
     EXPECT_EQ(p.params.r, 3.5f);
     EXPECT_EQ(p.params.g, 1.5f);

@@ -2,10 +2,11 @@
 // look, chosen by its "Show" option, so host tests can read the analysis
 // fields back as float pixels:
 //   0 the frame input at the effect's (possibly displaced) coordinate
-//   1 maskField  2 motionField  3 physField  4 revealField  5 inertiaField
-//   6 the frame input at the undisplaced coordinate
-// Its text does not mention the body's motion, so the framework applies
-// the generic inertial displacement to it.
+//   1 maskField  2 motionField  3 physField  4 revealField
+//   5 the frame input at the undisplaced coordinate
+// Its text does not mention the body's motion (nor the low-passed field,
+// whose name would say so), so the framework applies the generic inertial
+// displacement to it.
 #include <memory>
 
 #include "ffgl/plugin_info.h"
@@ -23,7 +24,6 @@ void main()
     else if( show == 2 ) fragColor = texture( motionField, uv0 );
     else if( show == 3 ) fragColor = texture( physField, uv0 );
     else if( show == 4 ) fragColor = texture( revealField, uv0 );
-    else if( show == 5 ) fragColor = texture( inertiaField, uv0 );
     else                 fragColor = texture( inputTexture, fxUV0 );
 }
 )glsl";
@@ -32,7 +32,7 @@ class FieldProbe : public FXBase {
 public:
     FieldProbe() {
         AddParam(std::make_shared<ffglqs::ParamOption>(
-            "Show", std::vector<std::string>{"Input", "Mask", "Motion", "Physics", "Reveal", "Inertia", "Still"}, 0));
+            "Show", std::vector<std::string>{"Input", "Mask", "Motion", "Physics", "Reveal", "Still"}, 0));
         SetupFramework(kText, true, 0, 2);
     }
 };

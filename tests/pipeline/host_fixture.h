@@ -1,0 +1,141 @@
+// A GL context, one plugin library behind the headless host and a session
+// that checks the GL contract after every call; helpers to run frames and
+// reach parameters by name.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "host/host.h"
+#include "ztmedia/footage.h"
+
+namespace pipeline_test {
+
+inline zthost::Picture toPicture(const ztmedia::Image& image) {
+    zthost::Picture p;
+    p.width = image.width;
+    p.height = image.height;
+    p.rgba = image.rgba;
+    return p;
+}
+
+// A grey box with a soft edge of `feather` pixels on a transparent ground,
+// centred at (cx, cy) in pixels: a body whose mask is its alpha.
+inline zthost::Picture softBox(int width, int height, double cx, double cy, double halfWidth, double halfHeight,
+                               double feather = 1.5, float grey = 0.6f) {
+    zthost::Picture p(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double ax = std::fmin(std::fmax(0.5 + (halfWidth - std::fabs(x + 0.5 - cx)) / feather, 0.0), 1.0);
+            const double ay = std::fmin(std::fmax(0.5 + (halfHeight - std::fabs(y + 0.5 - cy)) / feather, 0.0), 1.0);
+            const float a = static_cast<float>(ax * ay);
+            p.set(x, y, {grey * a, grey * a, grey * a, a});
+        }
+    }
+    return p;
+}
+
+// The picture as an 8-bit texture holds it (needs a current context).
+inline zthost::Picture asUploaded8(const zthost::Picture& p) {
+    const zthost::Texture texture = zthost::uploadPicture(p, zthost::TextureFormat::RGBA8);
+    return zthost::readTexture(texture.name(), p.width, p.height);
+}
+
+inline bool allFinite(const zthost::Picture& p) {
+    for (float v : p.rgba) {
+        if (!std::isfinite(v)) return false;
+    }
+    return true;
+}
+
+// Options of the field probe's "Show".
+enum Show { kInput = 0, kMask = 1, kMotion = 2, kPhysics = 3, kReveal = 4, kStill = 5 };
+
+// Public, so free helper functions of a test can drive frames too.
+class HostTest : public ::testing::Test {
+public:
+    void Load(const char* path) {
+        std::string error;
+        context = zthost::GLContext::create(error);
+        ASSERT_TRUE(context) << error;
+        plugin = zthost::PluginLibrary::open(path, error);
+        ASSERT_TRUE(plugin) << error;
+        session = std::make_unique<zthost::Session>(*context, *plugin);
+    }
+
+    void TearDown() override {
+        session.reset();
+        plugin.reset();
+        context.reset();
+    }
+
+    void* Instantiate(const ffgl::ViewportRecord& viewport) {
+        // The binding of an earlier frame may name a target that is gone.
+        session->setBinding(zthost::HostBinding{0, viewport});
+        void* instance = session->instantiate(viewport);
+        EXPECT_NE(instance, nullptr);
+        return instance;
+    }
+
+    uint32_t Param(const char* name) {
+        const uint32_t count = plugin->numParameters();
+        for (uint32_t i = 0; i < count; ++i) {
+            if (plugin->parameterName(i).value_or("") == name) return i;
+        }
+        ADD_FAILURE() << "no parameter " << name;
+        return count;
+    }
+
+    void Set(void* instance, const char* name, float value) {
+        EXPECT_EQ(plugin->setParameter(instance, Param(name), value), ffgl::kSuccess) << name;
+    }
+
+    // One frame: the picture as input 0, drawn into a fresh float target
+    // that just holds the viewport. Answers what the target holds.
+    zthost::Picture Frame(void* instance, const zthost::Picture& input, const ffgl::ViewportRecord& viewport,
+                          uint32_t expected = ffgl::kSuccess,
+                          zthost::TextureFormat format = zthost::TextureFormat::RGBA8) {
+        zthost::Texture texture = zthost::uploadPicture(input, format);
+        zthost::RenderTarget out(viewport.x + viewport.width, viewport.y + viewport.height);
+        EXPECT_EQ(session->process(instance, out, viewport, {texture.record()}), expected);
+        // Later calls must not bind the target once it is gone.
+        session->setBinding(zthost::HostBinding{0, viewport});
+        return out.read();
+    }
+
+    // The same at host time `seconds`.
+    zthost::Picture FrameAt(void* instance, double seconds, const zthost::Picture& input,
+                            const ffgl::ViewportRecord& viewport) {
+        plugin->setTime(instance, seconds);
+        return Frame(instance, input, viewport);
+    }
+
+    void ExpectContractIntact() {
+        for (const std::string& v : session->contractViolations()) ADD_FAILURE() << v;
+        session->clearContractViolations();
+    }
+
+    std::unique_ptr<zthost::GLContext> context;
+    std::unique_ptr<zthost::PluginLibrary> plugin;
+    std::unique_ptr<zthost::Session> session;
+};
+
+class FieldProbe : public HostTest {
+protected:
+    void SetUp() override { Load(ZT_FIELD_PROBE_PATH); }
+};
+
+class ClockProbe : public HostTest {
+protected:
+    void SetUp() override { Load(ZT_CLOCK_PROBE_PATH); }
+};
+
+class Tintel : public HostTest {
+protected:
+    void SetUp() override { Load(ZT_TINTEL_PATH); }
+};
+
+}  // namespace pipeline_test

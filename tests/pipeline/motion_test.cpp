@@ -1,0 +1,166 @@
+// Motion through the whole frame: the reveal shows the effect only where the
+// picture moves and fades its trail at a rate set in seconds; the motion
+// field starts afresh whenever the analysis grid is rebuilt.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "host_fixture.h"
+
+namespace pipeline_test {
+namespace {
+
+constexpr ffgl::ViewportRecord kStrip{0, 0, 480, 16};  // the smallest analysis grid
+
+// The built-in footage frozen at one moment, opaque and textured, with a
+// textured block (4-pixel checks) over it whose left edge is at `blockX`.
+zthost::Picture groundWithBlock(int width, int height, int blockX, int blockWidth) {
+    zthost::Picture p = toPicture(ztmedia::footageFrame(width, height, 1.0, ztmedia::Background::Textured));
+    for (int y = 0; y < height; ++y) {
+        for (int x = std::max(blockX, 0); x < std::min(blockX + blockWidth, width); ++x) {
+            const bool light = (((x - blockX) / 4) + (y / 4)) % 2 == 0;
+            const float v = light ? 0.95f : 0.05f;
+            p.set(x, y, {v, v, v, 1.0f});
+        }
+    }
+    return p;
+}
+
+// Tintel with Motion_Mode on: what stands still is the untouched source, what
+// moves carries the look. With the reveal off the look is everywhere, which
+// shows the comparison can tell the two apart.
+TEST_F(Tintel, RevealShowsTheLookOnlyWhereThePictureMoves) {
+    void* instance = Instantiate(kStrip);
+    ASSERT_NE(instance, nullptr);
+    Set(instance, "Motion_Mode", 1.0f);
+    zthost::Picture input, output;
+    for (int frame = 0; frame < 8; ++frame) {
+        input = groundWithBlock(480, 16, 250 + 4 * frame, 40);
+        output = FrameAt(instance, frame / 30.0, input, kStrip);
+    }
+    // Untouched ground: far left of where the block ever was.
+    const zthost::Picture still = output.crop(0, 0, 200, 16);
+    EXPECT_LT(zthost::maxDifference(still, asUploaded8(input).crop(0, 0, 200, 16)), 1e-5f);
+    // The block's present place: the look shows.
+    int changed = 0;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 280; x < 318; ++x) {
+            const zthost::RGBA o = output.at(x, y), i = input.at(x, y);
+            if (std::fabs(o.r - i.r) + std::fabs(o.g - i.g) + std::fabs(o.b - i.b) > 0.1f) ++changed;
+        }
+    }
+    EXPECT_GT(changed, 38 * 16 * 3 / 4);
+
+    Set(instance, "Motion_Mode", 0.0f);
+    output = FrameAt(instance, 8 / 30.0, input, kStrip);
+    EXPECT_GT(zthost::maxDifference(output.crop(0, 0, 200, 16), input.crop(0, 0, 200, 16)), 0.05f);
+    EXPECT_TRUE(allFinite(output));
+    ExpectContractIntact();
+}
+
+}  // namespace
+}  // namespace pipeline_test
+
+namespace pipeline_test {
+namespace {
+
+// A static ground whose middle (x from 140/480 to 340/480 of the width)
+// is black on even frames and white on odd ones.
+zthost::Picture flicker(int width, int height, int frame) {
+    zthost::Picture p(width, height, {0.4f, 0.4f, 0.4f, 1.0f});
+    const float v = frame % 2 == 0 ? 0.0f : 1.0f;
+    for (int y = 0; y < height; ++y) {
+        for (int x = width * 140 / 480; x < width * 340 / 480; ++x) p.set(x, y, {v, v, v, 1.0f});
+    }
+    return p;
+}
+
+// The reveal history in the middle of a large region that flickered and then
+// held still, `seconds` after the last change, at the given frame rate.
+std::vector<float> revealTrail(HostTest& test, double framesPerSecond, const std::vector<double>& seconds) {
+    void* instance = test.session->instantiate(kStrip);
+    EXPECT_NE(instance, nullptr);
+    test.Set(instance, "Show", kReveal);
+    test.Set(instance, "Motion_Mode", 1.0f);
+    // The reveal runs, yet the wrapper mixes in only 0.2 % of the source, so
+    // the probe's picture of the field reads through almost unchanged.
+    test.Set(instance, "Motion", 0.002f);
+    const int flickering = 6;
+    int frame = 0;
+    for (; frame < flickering; ++frame) test.FrameAt(instance, frame / framesPerSecond, flicker(480, 16, frame), kStrip);
+    const zthost::Picture held = flicker(480, 16, flickering - 1);
+    std::vector<float> trail;
+    for (double s : seconds) {
+        const int until = flickering - 1 + static_cast<int>(std::lround(s * framesPerSecond));
+        zthost::Picture out;
+        for (; frame <= until; ++frame) out = test.FrameAt(instance, frame / framesPerSecond, held, kStrip);
+        trail.push_back(out.at(240, 8).r);
+    }
+    EXPECT_EQ(test.session->deinstantiate(instance), ffgl::kSuccess);
+    return trail;
+}
+
+TEST_F(FieldProbe, RevealTrailFadesAtTheSameRateInSecondsAt30And60FramesPerSecond) {
+    const std::vector<double> seconds{0.1, 0.2};
+    const std::vector<float> at30 = revealTrail(*this, 30.0, seconds);
+    const std::vector<float> at60 = revealTrail(*this, 60.0, seconds);
+    ASSERT_EQ(at30.size(), seconds.size());
+    ASSERT_EQ(at60.size(), seconds.size());
+    for (size_t i = 0; i < seconds.size(); ++i) {
+        // Motion_Decay 0.92 is the share kept per 1/60 s.
+        const float expected = static_cast<float>(std::pow(0.92, 60.0 * seconds[i]));
+        EXPECT_NEAR(at30[i], at60[i], 0.03f) << seconds[i] << " s";
+        EXPECT_NEAR(at30[i], expected, 0.04f) << seconds[i] << " s at 30 fps";
+        EXPECT_NEAR(at60[i], expected, 0.04f) << seconds[i] << " s at 60 fps";
+    }
+    ExpectContractIntact();
+}
+
+// The motion field of the middle of the flickering region, and the largest
+// value of either channel anywhere.
+struct MotionReading {
+    float history, raw, largest;
+};
+
+MotionReading readMotion(const zthost::Picture& p) {
+    MotionReading m{p.at(p.width / 2, p.height / 2).r, p.at(p.width / 2, p.height / 2).g, 0.0f};
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) m.largest = std::max({m.largest, p.at(x, y).r, p.at(x, y).g});
+    }
+    return m;
+}
+
+TEST_F(FieldProbe, ResizeThatChangesTheGridRestartsTheMotionField) {
+    struct Case {
+        ffgl::ViewportRecord after;
+        bool rebuilt;
+    };
+    // 480x24 has 24 grid rows instead of 16; 960x32 keeps 16.
+    for (const Case& c : {Case{{0, 0, 480, 24}, true}, Case{{0, 0, 960, 32}, false}}) {
+        SCOPED_TRACE(testing::Message() << "to " << c.after.width << "x" << c.after.height);
+        void* instance = Instantiate(kStrip);
+        ASSERT_NE(instance, nullptr);
+        Set(instance, "Show", kMotion);
+        int frame = 0;
+        MotionReading m{};
+        for (; frame < 4; ++frame) m = readMotion(FrameAt(instance, frame / 30.0, flicker(480, 16, frame), kStrip));
+        ASSERT_GT(m.raw, 0.9f);
+        ASSERT_GT(m.history, 0.9f);
+
+        ASSERT_EQ(session->resize(instance, c.after), ffgl::kSuccess);
+        const int w = static_cast<int>(c.after.width), h = static_cast<int>(c.after.height);
+        for (int after = 0; after < 3; ++after, ++frame) {
+            m = readMotion(FrameAt(instance, frame / 30.0, flicker(w, h, frame), c.after));
+            if (c.rebuilt && after < 2) {
+                EXPECT_EQ(m.largest, 0.0f) << "frame " << after << " after the resize";
+            } else {
+                EXPECT_GT(m.raw, 0.9f) << "frame " << after << " after the resize";
+            }
+        }
+        EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
+        ExpectContractIntact();
+    }
+}
+
+}  // namespace
+}  // namespace pipeline_test
