@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr ffgl::ViewportRecord kViewport{0, 0, 64, 16};
+// Wide and low keeps the 480-column analysis grid short, so frames are cheap.
+constexpr ffgl::ViewportRecord kViewport{0, 0, 96, 6};
 
 class ClockProbe : public PluginTest {
 protected:
@@ -15,8 +16,8 @@ protected:
         Load(ZT_CLOCK_PROBE_PATH);
         instance = session->instantiate(kViewport);
         ASSERT_NE(instance, nullptr);
-        input = zthost::uploadPicture(zthost::Picture(64, 16, {0.2f, 0.3f, 0.4f, 1.0f}));
-        out = std::make_unique<zthost::RenderTarget>(64, 16);
+        input = zthost::uploadPicture(zthost::Picture(96, 6, {0.2f, 0.3f, 0.4f, 1.0f}));
+        out = std::make_unique<zthost::RenderTarget>(96, 6);
     }
     void TearDown() override {
         if (instance) {
@@ -34,7 +35,7 @@ protected:
     Probe Frame() {
         EXPECT_EQ(session->process(instance, *out, kViewport, {input.record()}), ffgl::kSuccess);
         zthost::Picture p = out->read();
-        return {p.at(8, 8), p.at(24, 8), p.at(40, 8), p.at(56, 8)};
+        return {p.at(12, 3), p.at(36, 3), p.at(60, 3), p.at(84, 3)};
     }
 
     void* instance = nullptr;
@@ -49,12 +50,12 @@ TEST_F(ClockProbe, FrameCountTempoAndResolution) {
         EXPECT_EQ(p.clock.a, 0.0f);                   // beatClock without beat info
         EXPECT_EQ(p.host.r, 120.0f);                  // bpm
         EXPECT_EQ(p.host.g, 0.0f);                    // phase
-        EXPECT_EQ(p.host.b, 64.0f);
-        EXPECT_EQ(p.host.a, 16.0f);
+        EXPECT_EQ(p.host.b, 96.0f);
+        EXPECT_EQ(p.host.a, 6.0f);
         EXPECT_NEAR(p.picture.g, 0.3f, 2e-3f);
     }
-    session->resize(instance, {0, 0, 32, 8});
-    EXPECT_EQ(Frame().host.b, 32.0f);  // resolution follows the stored viewport
+    session->resize(instance, {0, 0, 48, 3});
+    EXPECT_EQ(Frame().host.b, 48.0f);  // resolution follows the stored viewport
 }
 
 TEST_F(ClockProbe, BeatClockCountsWrappedBars) {

@@ -82,6 +82,10 @@ TEST_F(Passthrough, UnusableFramesFailAndDrawNothing) {
     ExpectContractIntact();
 }
 
+// Wide and low: the analysis grid is 480 columns whatever the size, with
+// rows following the aspect, so this keeps frames cheap on a software GPU.
+constexpr ffgl::ViewportRecord kWide{0, 0, 96, 8};
+
 class Tintel : public PluginTest {
 protected:
     void SetUp() override { Load(ZT_TINTEL_PATH); }
@@ -89,14 +93,14 @@ protected:
 
 TEST_F(Tintel, InstantiatesDrawsAndReleases) {
     const GLObjectCounts before = countGLObjects();
-    void* instance = session->instantiate(kViewport);
+    void* instance = session->instantiate(kWide);
     ASSERT_NE(instance, nullptr);
     ASSERT_EQ(plugin->setParameter(instance, 16, 0.0f), ffgl::kSuccess);  // no field texture read yet
-    zthost::Picture in(64, 48, {0.5f, 0.5f, 0.5f, 1.0f});
+    zthost::Picture in(96, 8, {0.5f, 0.5f, 0.5f, 1.0f});
     zthost::Texture texture = zthost::uploadPicture(in);
-    zthost::RenderTarget out(64, 48);
+    zthost::RenderTarget out(96, 8);
     for (int frame = 0; frame < 3; ++frame) {
-        ASSERT_EQ(session->process(instance, out, kViewport, {texture.record()}), ffgl::kSuccess);
+        ASSERT_EQ(session->process(instance, out, kWide, {texture.record()}), ffgl::kSuccess);
     }
     zthost::Picture result = out.read();
     EXPECT_TRUE(finitePremultiplied(result));
@@ -111,24 +115,24 @@ TEST_F(Tintel, InstantiatesDrawsAndReleases) {
 }
 
 TEST_F(Tintel, SecondInstanceSharesProgramsAndOutlivesTheFirst) {
-    void* first = session->instantiate(kViewport);
+    void* first = session->instantiate(kWide);
     ASSERT_NE(first, nullptr);
     const GLObjectCounts one = countGLObjects();
-    void* second = session->instantiate(kViewport);
+    void* second = session->instantiate(kWide);
     ASSERT_NE(second, nullptr);
     const GLObjectCounts two = countGLObjects();
     EXPECT_EQ(two.programs, one.programs);  // adopted from the cache
     EXPECT_EQ(two.shaders, one.shaders);
 
     plugin->setParameter(second, 16, 0.0f);
-    zthost::Picture in(64, 48, {0.5f, 0.5f, 0.5f, 1.0f});
+    zthost::Picture in(96, 8, {0.5f, 0.5f, 0.5f, 1.0f});
     zthost::Texture texture = zthost::uploadPicture(in);
-    zthost::RenderTarget out(64, 48);
-    ASSERT_EQ(session->process(second, out, kViewport, {texture.record()}), ffgl::kSuccess);
+    zthost::RenderTarget out(96, 8);
+    ASSERT_EQ(session->process(second, out, kWide, {texture.record()}), ffgl::kSuccess);
     const zthost::Picture withBoth = out.read();
     EXPECT_EQ(session->deinstantiate(first), ffgl::kSuccess);
     out.clear({0, 0, 0, 0});
-    ASSERT_EQ(session->process(second, out, kViewport, {texture.record()}), ffgl::kSuccess);
+    ASSERT_EQ(session->process(second, out, kWide, {texture.record()}), ffgl::kSuccess);
     EXPECT_LT(zthost::maxDifference(out.read(), withBoth), 1e-5f);
     EXPECT_EQ(session->deinstantiate(second), ffgl::kSuccess);
     ExpectContractIntact();

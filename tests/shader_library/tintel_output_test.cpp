@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int kW = 32;
-constexpr int kH = 24;
+constexpr int kW = 96;
+constexpr int kH = 8;
 constexpr ffgl::ViewportRecord kViewport{0, 0, kW, kH};
 constexpr uint32_t kShift = 0, kHaze = 1, kVolume3D = 4, kMix = 5, kMotionMode = 6, kMotion = 7, kStudio3D = 10,
                    kInertia = 16, kScope = 17, kMaskSource = 18, kRenderScale = 20;
@@ -191,7 +191,7 @@ class TintelInsideLargerTexture : public TintelOutput, public ::testing::WithPar
 TEST_P(TintelInsideLargerTexture, NeverShowsWhatLiesOutsideThePicture) {
     const zthost::Picture in = zthost::testPattern(kW, kH);
     const zthost::Picture alone = Render(in, GetParam(), zthost::TextureFormat::RGBA8, 0, 0, 3);
-    const zthost::Picture inside = Render(in, GetParam(), zthost::TextureFormat::RGBA8, 45, 37, 3);
+    const zthost::Picture inside = Render(in, GetParam(), zthost::TextureFormat::RGBA8, kW + 13, kH + 13, 3);
     EXPECT_LT(zthost::maxDifference(inside, alone), 1e-3f) << zthost::firstDifference(inside, alone, 1e-3f);
 }
 
@@ -261,8 +261,8 @@ std::vector<BadValueCase> badValueCases() {
 class TintelBadValues : public TintelOutput, public ::testing::WithParamInterface<BadValueCase> {};
 
 TEST_P(TintelBadValues, GiveAValidPremultipliedPicture) {
-    constexpr int kWideW = 64;
-    constexpr int kWideH = 12;
+    constexpr int kWideW = 96;
+    constexpr int kWideH = 6;
     constexpr ffgl::ViewportRecord kWide{0, 0, kWideW, kWideH};
     const uint32_t index = GetParam().index;
     const float inf = std::numeric_limits<float>::infinity();
