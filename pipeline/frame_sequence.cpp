@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "debris/materials.h"
 #include "diagnostics/pass_timing.h"
 #include "ffgl/scopes.h"
 #include "glsl_texts.h"
@@ -63,15 +64,23 @@ FFResult FXBase::Render(ffgl::ProcessRecord* frame) {
     }
     zt::PassPoint(zt::PassStage::Main);
 
+    // The main pass draws into the debris canvas when debris runs, else into
+    // the scaled canvas below full scale, else straight into the host's.
     zt::RenderTarget* canvas = nullptr;
-    if (f.scale < 0.999f && LazyProgram(blitProgram_, blitLatch_, zt::glsl::blit_pass) &&
-        scaledCanvas_.acquire(f.size.width, f.size.height)) {
+    const int row = zt::materialRow(ParamValue("Material", 0.0f), autoMaterialRow_);
+    const bool debris = row >= 0 && ParamValue("Debris", 0.0f) > 0.001f &&
+                        AllocateDebrisResources(f.size.width, f.size.height);
+    if (debris) {
+        canvas = debrisCanvas_.target();
+    } else if (f.scale < 0.999f && LazyProgram(blitProgram_, blitLatch_, zt::glsl::blit_pass) &&
+               scaledCanvas_.acquire(f.size.width, f.size.height)) {
         canvas = scaledCanvas_.target();
     }
     MainPass(frameInput, f, canvas);
     zt::PassPoint(zt::PassStage::Blit);
-    if (canvas != nullptr) Blit(f);
+    if (canvas != nullptr && !debris) Blit(f);
     zt::PassPoint(zt::PassStage::Debris);
+    if (debris) DebrisPasses(f, row);
 
     zt::PassReport();
     perfLog_.FrameEnd(f.host[2], f.host[3], f.scale);

@@ -81,11 +81,13 @@ FFResult FXBase::Init() {
 void FXBase::Clean() {
     for (ffgl::Program* p : {&preProgram_, &stateProgram_, &echoProgram_, &maskProgram_, &blurProgram_, &motionProgram_,
                              &physicsProgram_, &stabiliseProgram_, &maskSmoothProgram_, &inertiaProgram_,
-                             &revealProgram_, &blitProgram_}) {
+                             &revealProgram_, &blitProgram_, &debrisSimProgram_, &debrisAtlasProgram_,
+                             &debrisRenderProgram_}) {
         p->release();
     }
     revealLatch_ = false;
     blitLatch_ = false;
+    debrisLatch_ = false;
 
     rawMask_.release();
     blurScratch_.release();
@@ -107,6 +109,11 @@ void FXBase::Clean() {
 
     scaledCanvas_.release();
     perfLog_.Release();
+
+    debrisCanvas_.release();
+    debrisCanvasWidth_ = 0;
+    debrisCanvasHeight_ = 0;
+    ReleaseDebrisState();
 
     for (zt::RenderTarget& slot : echo_) slot.release();
     echoWidth_ = 0;

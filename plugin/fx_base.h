@@ -71,6 +71,11 @@ private:
     void BindServiceInputs(ffgl::Program& program, ffgl::ScopedTextures& textures, GLuint frameInput,
                            const FrameSetup& frame);
     void MainPass(GLuint frameInput, const FrameSetup& frame, zt::RenderTarget* canvas);
+    // Debris: compiles its programs, acquires its canvas and creates its
+    // state on first need; false sends the frame on without debris.
+    bool AllocateDebrisResources(int width, int height);
+    void DebrisPasses(const FrameSetup& frame, int materialRow);
+    void ReleaseDebrisState();
     void Blit(const FrameSetup& frame);
 
     int autoMaterialRow_ = 0;
@@ -129,6 +134,21 @@ private:
 
     zt::SharedTargetSlot scaledCanvas_;
     zt::PerfLog perfLog_;
+
+    // Debris: 96 pieces in four 96x1 float state pairs and an atlas pair,
+    // all flipping with one index.
+    ffgl::Program debrisSimProgram_;
+    ffgl::Program debrisAtlasProgram_;
+    ffgl::Program debrisRenderProgram_;
+    bool debrisLatch_ = false;
+    zt::SharedTargetSlot debrisCanvas_;
+    int debrisCanvasWidth_ = 0;
+    int debrisCanvasHeight_ = 0;
+    zt::RenderTarget debrisState_[4][2];
+    zt::RenderTarget atlas_[2];
+    int debrisIndex_ = 0;
+    uint32_t debrisFrame_ = 0;
+    float particleClock_ = 0.0f;
 
     // Echo ring, pre target and state memory.
     zt::RenderTarget echo_[4];
