@@ -26,7 +26,7 @@ struct Row {
     bool source = false;  // the footage itself
 };
 
-const std::vector<Row>& rows() {
+const std::vector<Row>& lookRows() {
     static const std::vector<Row> r = {
         {"Source", {}, ztmedia::Background::Textured, true},
         {"Default", {}},
@@ -42,8 +42,30 @@ const std::vector<Row>& rows() {
     return r;
 }
 
+// Pieces break off the moving edges of the figure, so the figure is keyed
+// by its matte.
+const std::vector<Row>& materialRows() {
+    static const std::vector<Row> r = [] {
+        const char* names[] = {"Fragment", "Solid", "Leaf Paper", "Water", "Viscous",
+                               "Gas Fire", "Light", "Sparks", "Sand Dust", "Digital"};
+        std::vector<Row> rows;
+        for (int i = 0; i < 10; ++i) {
+            rows.push_back(Row{names[i],
+                               {{"Material", static_cast<float>(i + 2)}, {"Debris", 1.0f}, {"Scope", 1.0f}},
+                               ztmedia::Background::Transparent});
+        }
+        return rows;
+    }();
+    return r;
+}
+
+struct Sheet {
+    const char* file;
+    const std::vector<Row>& rows;
+};
+
 const double kColumnTimes[] = {0.5, 1.0, 1.5, 2.0};
-const double kFrameRate = 30.0;
+const double kFrameRate = 20.0;
 
 zthost::Picture toPicture(const ztmedia::Image& image) {
     zthost::Picture p;
@@ -69,6 +91,78 @@ std::string fileSafe(std::string s) {
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     }
     return s;
+}
+
+// Renders every row of a sheet over the same clip and writes the frames and
+// the labelled sheet.
+bool renderSheet(zthost::Session& session, const zthost::PluginLibrary& plugin, const Sheet& sheet, int width,
+                 int height, const std::filesystem::path& outDir) {
+    const ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+    zthost::RenderTarget out(width, height);
+    std::string error;
+    std::vector<std::vector<ztmedia::Image>> cellsByRow;
+    std::vector<std::string> rowLabels;
+    for (const Row& row : sheet.rows) {
+        std::fprintf(stderr, "%s\n", row.label);
+        void* instance = row.source ? nullptr : session.instantiate(viewport);
+        if (!row.source && instance == nullptr) {
+            std::fprintf(stderr, "instantiation failed\n");
+            return false;
+        }
+        for (const auto& [name, value] : row.settings) {
+            int index = parameterIndex(plugin, name);
+            if (index < 0 || plugin.setParameter(instance, static_cast<uint32_t>(index), value) != ffgl::kSuccess) {
+                std::fprintf(stderr, "the plugin has no parameter %s\n", name);
+                return false;
+            }
+        }
+        std::vector<ztmedia::Image> cells;
+        const int lastFrame = static_cast<int>(std::lround(kColumnTimes[3] * kFrameRate));
+        size_t column = 0;
+        for (int frame = 0; frame <= lastFrame && column < 4; ++frame) {
+            const double t = frame / kFrameRate;
+            const bool captured = std::fabs(t - kColumnTimes[column]) < 0.5 / kFrameRate;
+            ztmedia::Image source = ztmedia::footageFrame(width, height, t, row.background);
+            ztmedia::Image result = source;
+            if (!row.source) {
+                zthost::Texture input = zthost::uploadPicture(toPicture(source));
+                plugin.setTime(instance, t);
+                if (session.process(instance, out, viewport, {input.record()}) != ffgl::kSuccess) {
+                    std::fprintf(stderr, "frame %d failed\n", frame);
+                    return false;
+                }
+                if (captured) result = toImage(out.read());
+            }
+            if (!captured) continue;
+            char name[128];
+            std::snprintf(name, sizeof name, "%s_%.1fs.png", fileSafe(row.label).c_str(), t);
+            if (!ztmedia::writePng((outDir / "frames" / name).string(), result, &error)) {
+                std::fprintf(stderr, "%s\n", error.c_str());
+                return false;
+            }
+            cells.push_back(std::move(result));
+            ++column;
+        }
+        if (instance != nullptr) session.deinstantiate(instance);
+        cellsByRow.push_back(std::move(cells));
+        rowLabels.emplace_back(row.label);
+    }
+
+    std::vector<std::string> columnLabels;
+    for (double t : kColumnTimes) {
+        char label[16];
+        std::snprintf(label, sizeof label, "t = %.1f s", t);
+        columnLabels.emplace_back(label);
+    }
+    ztmedia::ContactSheetStyle style;
+    style.textScale = 2;
+    const std::filesystem::path sheetPath = outDir / sheet.file;
+    if (!ztmedia::writePng(sheetPath.string(), ztmedia::contactSheet(cellsByRow, rowLabels, columnLabels, style),
+                           &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -101,72 +195,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     zthost::Session session(*context, *plugin);
-    const ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
-    zthost::RenderTarget out(width, height);
 
-    std::vector<std::vector<ztmedia::Image>> sheet;
-    std::vector<std::string> rowLabels;
-    for (const Row& row : rows()) {
-        std::fprintf(stderr, "%s\n", row.label);
-        void* instance = row.source ? nullptr : session.instantiate(viewport);
-        if (!row.source && instance == nullptr) {
-            std::fprintf(stderr, "instantiation failed\n");
-            return 1;
-        }
-        for (const auto& [name, value] : row.settings) {
-            int index = parameterIndex(*plugin, name);
-            if (index < 0 || plugin->setParameter(instance, static_cast<uint32_t>(index), value) != ffgl::kSuccess) {
-                std::fprintf(stderr, "the plugin has no parameter %s\n", name);
-                return 1;
-            }
-        }
-        std::vector<ztmedia::Image> cells;
-        const int lastFrame = static_cast<int>(std::lround(kColumnTimes[3] * kFrameRate));
-        size_t column = 0;
-        for (int frame = 0; frame <= lastFrame && column < 4; ++frame) {
-            const double t = frame / kFrameRate;
-            const bool captured = std::fabs(t - kColumnTimes[column]) < 0.5 / kFrameRate;
-            ztmedia::Image source = ztmedia::footageFrame(width, height, t, row.background);
-            ztmedia::Image result = source;
-            if (!row.source) {
-                zthost::Texture input = zthost::uploadPicture(toPicture(source));
-                plugin->setTime(instance, t);
-                if (session.process(instance, out, viewport, {input.record()}) != ffgl::kSuccess) {
-                    std::fprintf(stderr, "frame %d failed\n", frame);
-                    return 1;
-                }
-                if (captured) result = toImage(out.read());
-            }
-            if (!captured) continue;
-            char name[128];
-            std::snprintf(name, sizeof name, "%s_%.1fs.png", fileSafe(row.label).c_str(), t);
-            if (!ztmedia::writePng((outDir / "frames" / name).string(), result, &error)) {
-                std::fprintf(stderr, "%s\n", error.c_str());
-                return 1;
-            }
-            cells.push_back(std::move(result));
-            ++column;
-        }
-        if (instance != nullptr) session.deinstantiate(instance);
-        sheet.push_back(std::move(cells));
-        rowLabels.emplace_back(row.label);
-    }
-
-    std::vector<std::string> columnLabels;
-    for (double t : kColumnTimes) {
-        char label[16];
-        std::snprintf(label, sizeof label, "t = %.1f s", t);
-        columnLabels.emplace_back(label);
-    }
-    ztmedia::ContactSheetStyle style;
-    style.textScale = 2;
-    const std::filesystem::path sheetPath = outDir / "contact_sheet.png";
-    if (!ztmedia::writePng(sheetPath.string(), ztmedia::contactSheet(sheet, rowLabels, columnLabels, style), &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
+    for (const Sheet& sheet : {Sheet{"contact_sheet.png", lookRows()}, Sheet{"materials_sheet.png", materialRows()}}) {
+        if (!renderSheet(session, *plugin, sheet, width, height, outDir)) return 1;
     }
     for (const std::string& v : session.contractViolations()) std::fprintf(stderr, "GL contract: %s\n", v.c_str());
-    std::printf("wrote %s and %zu frames in %s\n", sheetPath.c_str(), rows().size() * 4,
-                (outDir / "frames").c_str());
+    std::printf("wrote %s, %s and the frames in %s\n", (outDir / "contact_sheet.png").c_str(),
+                (outDir / "materials_sheet.png").c_str(), (outDir / "frames").c_str());
     return session.contractViolations().empty() ? 0 : 1;
 }

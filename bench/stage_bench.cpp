@@ -1,0 +1,112 @@
+// Per-stage cost of a frame at common output sizes. A software GPU gives no
+// usable timer queries, so every draw the plugin makes is timed on the CPU
+// with glFinish around it and booked to its stage, recognised by the target
+// size and the uniforms of the program drawing.
+//
+//   stage_bench EFFECT_PLUGIN [FRAMES]
+#include <GL/glew.h>
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "gl_call_counter.h"
+#include "heap_counter.h"
+#include "host/host.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+std::map<std::string, double>* gStageMs = nullptr;
+
+std::string stageOf() {
+    GLint program = 0;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    auto has = [&](const char* name) { return glGetUniformLocation(static_cast<GLuint>(program), name) >= 0; };
+    if (viewport[2] == 96 && viewport[3] == 1) return "debris";
+    if (viewport[2] == 384 && viewport[3] == 256) return "debris";
+    if (has("atlasTex")) return "debris";
+    if (has("fxInertiaPre") || has("beatClock")) return "main";
+    if (viewport[2] == 480) return "fields";
+    if (has("histTex") || has("amin")) return "stab";
+    if (has("src")) return "blit";
+    return "other";
+}
+
+}  // namespace
+
+// Exported, so the plugin's draws come here first (see ENABLE_EXPORTS).
+extern "C" void GLAPIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+    using Fn = void(GLAPIENTRY*)(GLenum, GLint, GLsizei);
+    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "glDrawArrays"));
+    if (gStageMs == nullptr) {
+        real(mode, first, count);
+        return;
+    }
+    glFinish();
+    Clock::time_point start = Clock::now();
+    real(mode, first, count);
+    glFinish();
+    (*gStageMs)[stageOf()] += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s EFFECT_PLUGIN [FRAMES]\n", argv[0]);
+        return 2;
+    }
+    const int frames = argc > 2 ? std::atoi(argv[2]) : 5;
+    std::string error;
+    auto context = zthost::GLContext::create(error);
+    auto plugin = context ? zthost::PluginLibrary::open(argv[1], error) : nullptr;
+    if (!plugin) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    zthost::Session session(*context, *plugin);
+    const char* stages[] = {"stab", "fields", "main", "blit", "debris", "other"};
+    std::printf("mean ms per frame over %d frames after 3 warm-up frames, default parameters\n", frames);
+    std::printf("%-11s", "size");
+    for (const char* s : stages) std::printf(" %9s", s);
+    std::printf(" %9s %9s %8s %6s %6s\n", "sum", "frame", "fr/main", "GLobj", "allocs");
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{3840, 2160}}) {
+        const ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
+        void* instance = session.instantiate(viewport);
+        zthost::Texture input = zthost::uploadPicture(zthost::testPattern(w, h));
+        zthost::RenderTarget out(w, h);
+        std::map<std::string, double> stageMs;
+        double frameMs = 0.0;
+        for (int i = 0; i < 3 + frames; ++i) {
+            plugin->setTime(instance, i / 60.0);
+            if (i == 3) {
+                gStageMs = &stageMs;
+                installGLCallCounter();
+                setHeapCounting(true);
+            }
+            Clock::time_point start = Clock::now();
+            session.process(instance, out, viewport, {input.record()});
+            glFinish();
+            if (i >= 3) frameMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
+        gStageMs = nullptr;
+        setHeapCounting(false);
+        const long objects = glCallCounts().objects;
+        double sum = 0.0;
+        std::printf("%4dx%-6d", w, h);
+        for (const char* s : stages) {
+            std::printf(" %9.1f", stageMs[s] / frames);
+            sum += stageMs[s] / frames;
+        }
+        std::printf(" %9.1f %9.1f %8.2f %6ld %6ld\n", sum, frameMs / frames, (frameMs / frames) / (stageMs["main"] / frames),
+                    objects, heapAllocations());
+        session.deinstantiate(instance);
+        session.setBinding(zthost::HostBinding{});
+    }
+    for (const std::string& v : session.contractViolations()) std::printf("contract: %s\n", v.c_str());
+    return 0;
+}
