@@ -36,6 +36,9 @@ public:
     const std::string& GetMainSource() const { return mainSource_; }
     const std::string& GetPreSource() const { return preSource_; }
     const std::string& GetStateSource() const { return stateSource_; }
+    // Current entry of debris state pair k (0..3), 0 before it exists; lets
+    // tests read and seed the pieces the GPU keeps.
+    GLuint DebrisStateTexture(int k) const { return debrisState_[k & 3][debrisIndex_].texture(); }
 
 protected:
     // Called once, at the end of the effect's constructor, after the effect

@@ -1,0 +1,335 @@
+// The debris simulation seen through its state: births only on moving,
+// opaque edges of a body in "Person" scope; seeded pieces that land, bounce
+// off the frame sides, rise or fall out according to the material and the
+// Collide and Ground parameters; a state that survives debris being off and
+// a change of render size; and a render pass that stays valid premultiplied
+// colour whatever the state holds.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "debris/materials.h"
+#include "debris_fixture.h"
+
+namespace debris_test {
+namespace {
+
+constexpr double kStep = 1.0 / 30.0;
+const ffgl::ViewportRecord kWide{0, 0, 192, 24};
+
+// A living piece away from the body's depth (z = 0.5), so only the floor and
+// the frame sides can touch it.
+Seed piece(int index, float x, float y, float vx, float vy, float grav, float size, float tilt = 0.0f) {
+    return Seed{index, {{x, y, vx, vy}, {1.0f, grav, 0.0f, 0.0f}, {size, 5.0f, 0.0f, 1.4f}, {0.5f, 0.0f, tilt, 0.0f}}};
+}
+
+class DebrisSim : public Probe {
+protected:
+    // Debris on over an empty picture: the state exists after this and no
+    // piece can be born (nothing is opaque).
+    void* StartEmpty(int material, const ffgl::ViewportRecord& viewport = kWide) {
+        void* instance = Instantiate(viewport);
+        Set(instance, "Material", static_cast<float>(material));
+        Set(instance, "Debris", 1.0f);
+        empty = zthost::Picture(viewport.width, viewport.height);
+        FrameAt(instance, 0.0, empty, viewport);
+        t = 0.0;
+        return instance;
+    }
+    zthost::Picture Next(void* instance, const ffgl::ViewportRecord& viewport = kWide) {
+        t += kStep;
+        return FrameAt(instance, t, empty, viewport);
+    }
+
+    zthost::Picture empty;
+    double t = 0.0;
+};
+
+struct ContactCase {
+    Material material;
+    float collide;
+    float ground;
+    bool floor;  // the falling piece lands and rests
+    bool walls;  // the piece flying right bounces off x = 1
+};
+
+TEST_F(DebrisSim, FloorAndFrameSidesFollowMaterialCollideAndGround) {
+    const ContactCase cases[] = {
+        {kSolid, 1.0f, 1.0f, true, true},     {kFragment, 0.5f, 1.0f, true, true},
+        {kSolid, 0.0f, 1.0f, false, false},   {kSolid, 1.0f, 0.0f, false, true},
+        {kLight, 1.0f, 1.0f, false, false},
+    };
+    for (const ContactCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "material " << c.material << ", Collide " << c.collide << ", Ground "
+                                          << c.ground);
+        void* instance = StartEmpty(c.material);
+        Set(instance, "Collide", c.collide);
+        Set(instance, "Ground", c.ground);
+        const float size = 0.03f;
+        const float fy = 0.03f + size * 0.5f;
+        Write(instance, {piece(10, 0.5f, 0.3f, 0.1f, 0.0f, 3.0f, size, 1.0f), piece(20, 0.9f, 0.8f, 0.6f, 0.0f, 0.1f, 0.02f)});
+        bool belowFloor = false, fallerDied = false, pastWall = false, bounced = false;
+        float lastAliveY = 1.0f;
+        State st;
+        for (int n = 0; n < 60; ++n) {
+            Next(instance);
+            st = Read(instance);
+            if (st.life(10) > 0.0f) {
+                lastAliveY = st.y(10);
+                belowFloor = belowFloor || st.y(10) < fy - 1e-6f;
+            } else {
+                fallerDied = true;
+            }
+            if (st.life(20) > 0.0f) {
+                pastWall = pastWall || st.x(20) > 1.0f + 1e-6f;
+                bounced = bounced || st.vx(20) < 0.0f;
+            }
+        }
+        if (c.floor) {
+            EXPECT_FALSE(belowFloor);
+            ASSERT_GT(st.life(10), 0.0f);
+            EXPECT_NEAR(st.y(10), fy, 1e-6f) << "a resting piece's centre lies at 0.03 + size / 2";
+            EXPECT_EQ(st.vy(10), 0.0f);
+            EXPECT_LT(std::fabs(st.vx(10)), 0.025f) << "it slides to a stop";
+            const float tilt = st.at(3, 10, 2);
+            EXPECT_NEAR(tilt, std::round(tilt / 3.14159f) * 3.14159f, 0.01f) << "it lies flat";
+        } else {
+            EXPECT_TRUE(belowFloor) << "no floor";
+            EXPECT_TRUE(fallerDied);
+            EXPECT_LT(lastAliveY, 0.0f);
+        }
+        EXPECT_EQ(pastWall, !c.walls);
+        EXPECT_EQ(bounced, c.walls);
+        session->deinstantiate(instance);
+    }
+}
+
+TEST_F(DebrisSim, NegativeGravityRisesPastTheFloorAndDiesAboveTheTop) {
+    void* instance = StartEmpty(kGasFire);
+    const float size = 0.03f;
+    Write(instance, {piece(3, 0.3f, 0.01f, 0.0f, 0.0f, -0.8f, size), piece(4, 0.6f, 1.2f, 0.0f, 0.0f, -0.8f, size)});
+    Next(instance);
+    State st = Read(instance);
+    ASSERT_GT(st.life(3), 0.0f);
+    EXPECT_LT(st.y(3), 0.03f) << "the floor does not lift a rising piece";
+    float topY = 0.0f;
+    bool died = false;
+    for (int n = 0; n < 40 && !died; ++n) {
+        Next(instance);
+        st = Read(instance);
+        if (st.life(4) > 0.0f) topY = std::max(topY, st.y(4));
+        died = st.life(4) == 0.0f;
+    }
+    EXPECT_GT(st.y(3), 0.1f) << "it rises";
+    EXPECT_TRUE(died) << "a piece above y = 1.35 dies long before its age";
+    EXPECT_GT(topY, 1.25f);
+    EXPECT_LE(topY, 1.35f);
+}
+
+struct QuietCase {
+    const char* what;
+    float scope;  // 0 "Full Frame", 1 "Person"
+    bool moving;
+    Material material;
+};
+
+TEST_F(DebrisSim, NoBirthsWithoutAMovingOutline) {
+    const ffgl::ViewportRecord vp{0, 0, 192, 32};
+    const QuietCase cases[] = {
+        {"Full Frame, walking", 0.0f, true, kFragment},
+        {"Person, at rest", 1.0f, false, kFragment},
+        {"Person, at rest", 1.0f, false, kSolid},
+        {"Person, at rest", 1.0f, false, kSandDust},
+    };
+    for (const QuietCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.what << ", material " << c.material);
+        void* instance = Instantiate(vp);
+        Set(instance, "Scope", c.scope);
+        Set(instance, "Material", static_cast<float>(c.material));
+        Set(instance, "Debris", 1.0f);
+        zthost::Picture in, out;
+        float maxLife = 0.0f;
+        for (int n = 0; n < 25; ++n) {
+            const double time = n * kStep;
+            in = footage(vp.width, vp.height, c.moving ? 0.5 + time : 0.7);
+            out = FrameAt(instance, time, in, vp);
+            const State st = Read(instance);
+            for (int i = 0; i < kPieces; ++i) maxLife = std::max(maxLife, st.life(i));
+        }
+        EXPECT_EQ(maxLife, 0.0f);
+        // With no living piece the output is the effect's picture, only held
+        // in the 8-bit canvas on the way.
+        Set(instance, "Debris", 0.001f);
+        const zthost::Picture expected = FrameAt(instance, 25 * kStep, in, vp);
+        const float tolerance = 0.5f / 255.0f + 1e-6f;
+        EXPECT_LE(zthost::maxDifference(out, expected), tolerance) << zthost::firstDifference(out, expected, tolerance);
+        session->deinstantiate(instance);
+    }
+}
+
+struct BirthRange {
+    Material material;
+    float gravMin, gravMax;
+};
+
+TEST_F(DebrisSim, PiecesAreBornOnTheMovingOutline) {
+    const ffgl::ViewportRecord vp{0, 0, 192, 32};
+    const BirthRange cases[] = {{kFragment, 0.02f, 0.14f}, {kGasFire, -1.08f, -0.72f}};
+    for (const BirthRange& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "material " << c.material);
+        const zt::MaterialRow& row = zt::kMaterials[c.material - 2];
+        void* instance = Instantiate(vp);
+        Set(instance, "Scope", 1.0f);
+        Set(instance, "Material", static_cast<float>(c.material));
+        Set(instance, "Debris", 1.0f);
+        int births = 0;
+        std::vector<bool> bornLastFrame(kPieces, false);
+        for (int n = 0; n < 40; ++n) {
+            const double time = n * kStep;
+            const ztmedia::Image matte = ztmedia::footageMatte(vp.width, vp.height, 0.5 + time);
+            FrameAt(instance, time, footage(vp.width, vp.height, 0.5 + time), vp);
+            const State st = Read(instance);
+            for (int i = 0; i < kPieces; ++i) {
+                const bool spawned = st.at(2, i, 2) == 1.0f;
+                if (bornLastFrame[i] && st.life(i) > 0.0f) {
+                    EXPECT_EQ(st.at(2, i, 2), 0.0f) << "spawned lasts one frame";
+                }
+                bornLastFrame[i] = spawned;
+                if (!spawned) {
+                    EXPECT_EQ(st.at(2, i, 2), 0.0f);
+                    continue;
+                }
+                ++births;
+                SCOPED_TRACE(::testing::Message() << "frame " << n << ", piece " << i);
+                EXPECT_EQ(st.life(i), 1.0f);
+                EXPECT_EQ(st.at(3, i, 0), 0.0f) << "born in the body's plane";
+                EXPECT_GE(st.at(1, i, 1), c.gravMin);
+                EXPECT_LE(st.at(1, i, 1), c.gravMax);
+                EXPECT_GE(st.size(i), 0.4f * row.mSizeMin - 1e-7f);
+                EXPECT_LE(st.size(i), 2.0f * row.mSizeMax + 1e-7f);
+                EXPECT_GE(st.at(2, i, 3), 0.6f - 1e-6f);
+                EXPECT_LE(st.at(2, i, 3), 1.4f + 1e-6f);
+                EXPECT_GE(st.at(2, i, 1), 0.0f);
+                EXPECT_LT(st.at(2, i, 1), 97.0f);
+                // Opaque where it broke off, and near the outline: somewhere
+                // close by the figure ends.
+                const int px = static_cast<int>(st.x(i) * vp.width);
+                const int py = static_cast<int>(st.y(i) * vp.height);
+                float nearMax = 0.0f, nearMin = 1.0f;
+                for (int dy = -10; dy <= 10; ++dy) {
+                    for (int dx = -10; dx <= 10; ++dx) {
+                        const int qx = std::clamp(px + dx, 0, static_cast<int>(vp.width) - 1);
+                        const int qy = std::clamp(py + dy, 0, static_cast<int>(vp.height) - 1);
+                        const float a = matte.rgba[(static_cast<size_t>(qy) * vp.width + qx) * 4 + 3];
+                        if (std::abs(dx) <= 1 && std::abs(dy) <= 1) nearMax = std::max(nearMax, a);
+                        nearMin = std::min(nearMin, a);
+                    }
+                }
+                EXPECT_GE(nearMax, 0.55f) << "born where the picture is opaque, at " << px << ", " << py;
+                EXPECT_LT(nearMin, 0.5f) << "born near the outline, at " << px << ", " << py;
+            }
+        }
+        EXPECT_GT(births, 0) << "a walking figure sheds pieces";
+        session->deinstantiate(instance);
+    }
+}
+
+struct OffCase {
+    const char* what;
+    float material;
+    float debris;
+};
+
+TEST_F(DebrisSim, TurningDebrisOffAndOnResumesThePieces) {
+    const OffCase cases[] = {{"Material None", 0.0f, 1.0f}, {"Debris 0.001", static_cast<float>(kSolid), 0.001f}};
+    for (const OffCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        void* instance = StartEmpty(kSolid);
+        Write(instance, {piece(7, 0.5f, 0.7f, 0.05f, 0.0f, 0.5f, 0.02f), piece(50, 0.2f, 0.6f, 0.0f, 0.1f, 1.0f, 0.02f)});
+        Next(instance);
+        Next(instance);
+        const State before = Read(instance);
+        ASSERT_GT(before.life(7), 0.0f);
+        Set(instance, "Material", c.material);
+        Set(instance, "Debris", c.debris);
+        for (int n = 0; n < 5; ++n) Next(instance);
+        const State held = Read(instance);
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(zthost::maxDifference(held.s[k], before.s[k]), 0.0f) << "s" << k;
+        Set(instance, "Material", static_cast<float>(kSolid));
+        Set(instance, "Debris", 1.0f);
+        Next(instance);
+        const State after = Read(instance);
+        const float step = static_cast<float>(kStep) / (2.2f * 1.4f);
+        for (int i : {7, 50}) {
+            EXPECT_NEAR(after.life(i), before.life(i) - step, 1e-4f) << "piece " << i << " lives on";
+            EXPECT_LT(after.y(i), before.y(i) + 0.01f);
+            EXPECT_NE(after.y(i), before.y(i)) << "and moves on";
+        }
+        session->deinstantiate(instance);
+    }
+}
+
+TEST_F(DebrisSim, StateSurvivesAChangeOfRenderSize) {
+    for (int change = 0; change < 2; ++change) {
+        SCOPED_TRACE(change == 0 ? "viewport resized" : "Render Scale 75%");
+        void* instance = StartEmpty(kSolid);
+        Write(instance, {piece(30, 0.5f, 0.7f, 0.05f, 0.0f, 0.5f, 0.02f)});
+        Next(instance);
+        const State before = Read(instance);
+        ASSERT_GT(before.life(30), 0.0f);
+        ffgl::ViewportRecord vp = kWide;
+        if (change == 0) {
+            vp = {0, 0, 240, 24};
+            EXPECT_EQ(session->resize(instance, vp), ffgl::kSuccess);
+            empty = zthost::Picture(vp.width, vp.height);
+        } else {
+            Set(instance, "Render_Scale", 2.0f);
+        }
+        Next(instance, vp);
+        const State after = Read(instance);
+        // Ageing goes on from where it was (the new field grid restarts the
+        // frame interval at 1/60, so the step is at most one of 1/30).
+        EXPECT_LT(after.life(30), before.life(30));
+        EXPECT_GE(after.life(30), before.life(30) - static_cast<float>(kStep) / (2.2f * 1.4f) - 1e-4f);
+        EXPECT_NEAR(after.x(30), before.x(30), 0.01f);
+        session->deinstantiate(instance);
+    }
+}
+
+TEST_F(DebrisSim, RenderStaysValidPremultipliedWhateverTheStateHolds) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float extremes[6] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1e30f, -1e30f, 1e-30f};
+    // Each piece is ordinary but for one channel of one state texture, which
+    // holds one extreme value: every channel meets every extreme.
+    std::vector<float> data[4];
+    for (auto& d : data) d.assign(kPieces * 4, 0.0f);
+    for (int i = 0; i < kPieces; ++i) {
+        const float normal[4][4] = {{(i + 0.5f) / kPieces, 0.3f + 0.004f * i, 0.2f, -0.1f},
+                                    {0.6f, 1.0f, 0.5f, 1.0f},
+                                    {0.05f, 11.0f, 0.0f, 1.0f},
+                                    {i % 3 == 0 ? -0.5f : 0.2f, 0.0f, 0.4f, 0.2f}};
+        for (int k = 0; k < 4; ++k) {
+            for (int ch = 0; ch < 4; ++ch) data[k][i * 4 + ch] = normal[k][ch];
+        }
+        const int combo = i % 16;
+        data[combo / 4][i * 4 + combo % 4] = extremes[i / 16];
+    }
+    const ffgl::ViewportRecord vp = kWide;
+    for (int material = kFragment; material <= kDigital; ++material) {
+        SCOPED_TRACE(::testing::Message() << "material " << material);
+        void* instance = Instantiate(vp);
+        Set(instance, "Material", static_cast<float>(material));
+        Set(instance, "Debris", 1.0f);
+        FrameAt(instance, 0.0, footage(vp.width, vp.height, 1.0), vp);
+        WriteRaw(instance, data);
+        for (int n = 1; n <= 2; ++n) {
+            const zthost::Picture out = FrameAt(instance, n * kStep, footage(vp.width, vp.height, 1.0 + n * kStep), vp);
+            EXPECT_EQ(firstInvalidPremultiplied(out), "") << "frame " << n;
+        }
+        session->deinstantiate(instance);
+    }
+}
+
+}  // namespace
+}  // namespace debris_test

@@ -1,0 +1,32 @@
+// A framework effect whose look is its input unchanged, so the debris canvas
+// holds exactly the picture it was given and pieces show plainly against it.
+// It declares its own "Motion_Sens", which takes the framework's motion pass
+// away: births then depend only on the body's edge, its speed and the
+// picture's alpha.
+#include <memory>
+
+#include "ffgl/plugin_info.h"
+#include "plugin/fx_base.h"
+
+namespace {
+
+const char kText[] = R"glsl(
+void main()
+{
+    fragColor = texture( inputTexture, fxUV0 );
+}
+)glsl";
+
+class DebrisProbe : public FXBase {
+public:
+    DebrisProbe() {
+        AddParam(std::make_shared<ffglqs::ParamRange>("Motion_Sens", 0.5f, ffglqs::ParamRange::Range{0.0f, 1.0f}));
+        SetupFramework(kText, false, 0, 2);
+    }
+};
+
+CFFGLPlugin* create() { return new DebrisProbe(); }
+
+const ffgl::PluginInfo kInfo(create, ffgl::PluginIdentity{"ZTDP", "ZT Debris Probe", 2, 1, 1, 0, ffgl::kEffect, "", ""});
+
+}  // namespace
