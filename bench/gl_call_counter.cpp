@@ -73,7 +73,7 @@ GLCallCounts glCallCounts() { return gCounts; }
 // glGenTextures is a GL 1.1 entry point, linked directly rather than through
 // GLEW's table; the benchmark exports this definition, which a dlopen'ed
 // plugin binds to before the GL library's own.
-extern "C" void GLAPIENTRY glGenTextures(GLsizei n, GLuint* textures) {
+extern "C" __attribute__((visibility("default"))) void GLAPIENTRY glGenTextures(GLsizei n, GLuint* textures) {
     using Fn = void(GLAPIENTRY*)(GLsizei, GLuint*);
     static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "glGenTextures"));
     gCounts.objects += n;

@@ -3,7 +3,7 @@
 // with glFinish around it and booked to its stage, recognised by the target
 // size and the uniforms of the program drawing.
 //
-//   stage_bench EFFECT_PLUGIN [FRAMES]
+//   stage_bench EFFECT_PLUGIN PASSTHROUGH_PLUGIN [FRAMES]
 #include <GL/glew.h>
 #include <dlfcn.h>
 
@@ -41,7 +41,7 @@ std::string stageOf() {
 }  // namespace
 
 // Exported, so the plugin's draws come here first (see ENABLE_EXPORTS).
-extern "C" void GLAPIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+extern "C" __attribute__((visibility("default"))) void GLAPIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count) {
     using Fn = void(GLAPIENTRY*)(GLenum, GLint, GLsizei);
     static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "glDrawArrays"));
     if (gStageMs == nullptr) {
@@ -56,24 +56,26 @@ extern "C" void GLAPIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count)
 }
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s EFFECT_PLUGIN [FRAMES]\n", argv[0]);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s EFFECT_PLUGIN PASSTHROUGH_PLUGIN [FRAMES]\n", argv[0]);
         return 2;
     }
-    const int frames = argc > 2 ? std::atoi(argv[2]) : 5;
+    const int frames = argc > 3 ? std::atoi(argv[3]) : 5;
     std::string error;
     auto context = zthost::GLContext::create(error);
     auto plugin = context ? zthost::PluginLibrary::open(argv[1], error) : nullptr;
-    if (!plugin) {
+    auto baseline = plugin ? zthost::PluginLibrary::open(argv[2], error) : nullptr;
+    if (!baseline) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
     zthost::Session session(*context, *plugin);
+    zthost::Session baselineSession(*context, *baseline);
     const char* stages[] = {"stab", "fields", "main", "blit", "debris", "other"};
     std::printf("mean ms per frame over %d frames after 3 warm-up frames, default parameters\n", frames);
     std::printf("%-11s", "size");
     for (const char* s : stages) std::printf(" %9s", s);
-    std::printf(" %9s %9s %8s %6s %6s\n", "sum", "frame", "fr/main", "GLobj", "allocs");
+    std::printf(" %9s %9s %8s %6s %6s %9s %8s\n", "sum", "frame", "fr/main", "GLobj", "allocs", "one-tap", "main/1t");
     for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{3840, 2160}}) {
         const ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
         void* instance = session.instantiate(viewport);
@@ -96,14 +98,45 @@ int main(int argc, char** argv) {
         gStageMs = nullptr;
         setHeapCounting(false);
         const long objects = glCallCounts().objects;
+        const long allocations = heapAllocations();
+
+        // The pass-through baseline: one textured quad per frame.
+        void* one = baselineSession.instantiate(viewport);
+        double oneMs = 0.0;
+        for (int i = 0; i < 3 + frames; ++i) {
+            Clock::time_point start = Clock::now();
+            baselineSession.process(one, out, viewport, {input.record()});
+            glFinish();
+            if (i >= 3) oneMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
+        baselineSession.deinstantiate(one);
+        baselineSession.setBinding(zthost::HostBinding{});
         double sum = 0.0;
         std::printf("%4dx%-6d", w, h);
         for (const char* s : stages) {
             std::printf(" %9.1f", stageMs[s] / frames);
             sum += stageMs[s] / frames;
         }
-        std::printf(" %9.1f %9.1f %8.2f %6ld %6ld\n", sum, frameMs / frames, (frameMs / frames) / (stageMs["main"] / frames),
-                    objects, heapAllocations());
+        std::printf(" %9.1f %9.1f %8.2f %6ld %6ld %9.1f %8.1f\n", sum, frameMs / frames,
+                    (frameMs / frames) / (stageMs["main"] / frames), objects, allocations, oneMs / frames,
+                    (stageMs["main"] / frames) / (oneMs / frames));
+
+        if (w == 1920) {
+            // Render_Scale changes allocate only when the render size changes.
+            int scaleIndex = -1;
+            for (uint32_t p = 0; p < plugin->numParameters(); ++p) {
+                if (plugin->parameterName(p).value_or("") == "Render_Scale") scaleIndex = static_cast<int>(p);
+            }
+            std::printf("  Render_Scale at 1920x1080, GL objects created per frame:");
+            for (float option : {3.0f, 3.0f, 2.0f, 2.0f, 1.0f, 0.0f}) {
+                plugin->setParameter(instance, static_cast<uint32_t>(scaleIndex), option);
+                installGLCallCounter();
+                session.process(instance, out, viewport, {input.record()});
+                std::printf(" %s=%ld", option == 3.0f ? "50%" : option == 2.0f ? "75%" : option == 1.0f ? "Full" : "Auto",
+                            glCallCounts().objects);
+            }
+            std::printf("\n");
+        }
         session.deinstantiate(instance);
         session.setBinding(zthost::HostBinding{});
     }

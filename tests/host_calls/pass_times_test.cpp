@@ -1,0 +1,45 @@
+// The per-stage timing report as a developer sees it on standard error. The
+// switch is read once when the library loads, so the test runs twice: once
+// with FX_PASS_TIMES set in its environment and once without.
+#include <cstdlib>
+#include <regex>
+
+#include "plugin_fixture.h"
+
+namespace {
+
+constexpr ffgl::ViewportRecord kWide{0, 0, 96, 6};
+
+class PassTimes : public PluginTest {
+protected:
+    void SetUp() override { Load(ZT_TINTEL_PATH); }
+};
+
+TEST_F(PassTimes, OneLinePerThirtyFramesInStageOrderOnlyWhenSwitchedOn) {
+    const bool on = std::getenv("FX_PASS_TIMES") != nullptr;
+    void* instance = session->instantiate(kWide);
+    ASSERT_NE(instance, nullptr);
+    zthost::Texture input = zthost::uploadPicture(zthost::Picture(96, 6, {0.5f, 0.5f, 0.5f, 1.0f}));
+    zthost::RenderTarget out(96, 6);
+
+    auto frames = [&](int n) {
+        ::testing::internal::CaptureStderr();
+        for (int i = 0; i < n; ++i) session->process(instance, out, kWide, {input.record()});
+        return ::testing::internal::GetCapturedStderr();
+    };
+    EXPECT_EQ(frames(29), "");
+    const std::string thirtieth = frames(1);
+    const std::regex line(
+        "passes ms: stab [0-9]+\\.[0-9]{3} fields [0-9]+\\.[0-9]{3} hist [0-9]+\\.[0-9]{3} pre [0-9]+\\.[0-9]{3} "
+        "state [0-9]+\\.[0-9]{3} main [0-9]+\\.[0-9]{3} blit [0-9]+\\.[0-9]{3} debris [0-9]+\\.[0-9]{3}\n");
+    if (on) {
+        EXPECT_TRUE(std::regex_match(thirtieth, line)) << thirtieth;
+    } else {
+        EXPECT_EQ(thirtieth, "");
+    }
+    EXPECT_EQ(frames(29), "");
+    EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
+    ExpectContractIntact();
+}
+
+}  // namespace
