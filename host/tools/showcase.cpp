@@ -147,6 +147,8 @@ bool renderSheet(zthost::Session& session, const zthost::PluginLibrary& plugin, 
         cellsByRow.push_back(std::move(cells));
         rowLabels.emplace_back(row.label);
     }
+    // The output target goes with this function; the next sheet binds its own.
+    session.setBinding(zthost::HostBinding{});
 
     std::vector<std::string> columnLabels;
     for (double t : kColumnTimes) {
