@@ -50,6 +50,8 @@ float hash21( float a, float b )
 // derivatives are undefined (the targets have no mipmaps anyway).
 vec4 at( sampler2D t, vec2 p ) { return textureLod( t, p, 0.0 ); }
 
+bool finite4( vec4 v ) { return !any( isnan( v ) ) && !any( isinf( v ) ); }
+
 // Gradient of the large mask blur, which points into the body.
 vec2 blurGrad( vec2 p )
 {
@@ -255,6 +257,18 @@ void main()
             sd = 97.0 * hh.x;
             break;
         }
+    }
+
+    // NaN fails every bound test above, so a non-finite piece would live on
+    // for ever; it dies with an all-zero state instead. A birth this frame
+    // overwrote the whole old state, so only its new one counts then.
+    bool badOld = spawned < 0.5 && !( finite4( S0 ) && finite4( S1 ) && finite4( S2 ) && finite4( S3 ) );
+    bool badNew = !( finite4( vec4( pos, vel ) ) && finite4( vec4( life, grav, ang, spin ) )
+                     && finite4( vec4( size, sd, spawned, lifeS ) ) && finite4( vec4( z, vz, tilt, tspd ) ) );
+    if( badOld || badNew )
+    {
+        fragColor = vec4( 0.0 );
+        return;
     }
 
     if( stage < 0.5 )
