@@ -61,6 +61,33 @@ vec3 tileCentre( int idx, vec3 d ) { return unpm( tileAt( idx, vec2( 0.5 ) ), d 
 
 float maxc( vec3 c ) { return max( max( c.r, c.g ), c.b ); }
 
+// Where a piece appears and how far it can reach: perspective from depth
+// (nearer pieces are bigger), stretch, expansion, flutter and one frame of
+// travel.
+struct Reach
+{
+    float persp;
+    vec2 cp;
+    vec2 vP;
+    float spd;
+    float sz0;
+    float ext;
+    vec2 dp0;
+};
+
+Reach reachOf( vec4 S0, vec4 S2, vec4 S3, vec2 P, vec2 ctr )
+{
+    Reach r;
+    r.persp = DCAM / max( DCAM + S3.x, 0.35 );
+    r.cp = ctr + ( vec2( S0.x * aspect, S0.y ) - ctr ) * r.persp;
+    r.vP = vec2( S0.z * aspect, S0.w ) * r.persp;
+    r.spd = length( r.vP );
+    r.sz0 = S2.x * r.persp;
+    r.ext = r.sz0 * ( 1.0 + 8.0 * mStretch * r.spd ) * ( 1.0 + mExpand ) * 1.7 + 0.2 * mFlutA + 1.5 * r.spd * lastDt;
+    r.dp0 = P - r.cp;
+    return r;
+}
+
 bool finite4( vec4 v ) { return !any( isnan( v ) ) && !any( isinf( v ) ); }
 
 // Room light around the pixel and the floor colour below it: fetched only
@@ -95,39 +122,56 @@ void main()
     int shape = mShape;
     bool shadowRow = uv.y < 0.08;
 
+    // Every pixel sweeps all 96 pieces with the cheap reach test and keeps
+    // the near ones in a bit set; only those are shaded below. A SIMD
+    // rasteriser runs both sides of a branch, so skipping the shading inside
+    // one loop would still pay it everywhere; a loop over set bits ends as
+    // soon as every pixel of a block is done.
+    uint nearBits[3] = uint[3]( 0u, 0u, 0u );
     for( int idx = 0; idx < 96; ++idx )
     {
-        float i = float( idx );
         vec4 S0 = pieceCell( s0Tex, idx );
-        vec4 S2 = pieceCell( s2Tex, idx );
-        vec4 S3 = pieceCell( s3Tex, idx );
-
-        // Perspective from depth: nearer pieces are bigger.
-        float persp = DCAM / max( DCAM + S3.x, 0.35 );
-        vec2 cp = ctr + ( vec2( S0.x * aspect, S0.y ) - ctr ) * persp;
-        vec2 vP = vec2( S0.z * aspect, S0.w ) * persp;
-        float spd = length( vP );
-        float sz0 = S2.x * persp;
-        float ext = sz0 * ( 1.0 + 8.0 * mStretch * spd ) * ( 1.0 + mExpand ) * 1.7 + 0.2 * mFlutA + 1.5 * spd * lastDt;
-        vec2 dp0 = P - cp;
+        Reach r = reachOf( S0, pieceCell( s2Tex, idx ), pieceCell( s3Tex, idx ), P, ctr );
 
         // The contact shadow reaches beyond the piece, so it comes before culling.
         float hgt = S0.y - 0.03;
         if( shadowRow && hgt < 0.2 && pieceCell( s1Tex, idx ).x >= 0.001 )
         {
-            vec2 sp = vec2( P.x - cp.x, 5.0 * ( P.y - 0.03 ) );
-            float sh = 0.5 * exp( -dot( sp, sp ) / max( 2.0 * sz0 * sz0, 1e-6 ) ) * exp( -12.0 * max( hgt, 0.0 ) );
+            vec2 sp = vec2( P.x - r.cp.x, 5.0 * ( P.y - 0.03 ) );
+            float sh = 0.5 * exp( -dot( sp, sp ) / max( 2.0 * r.sz0 * r.sz0, 1e-6 ) ) * exp( -12.0 * max( hgt, 0.0 ) );
             // Written as a comparison so a non-finite piece cannot poison the maximum.
             if( sh > shadow )
                 shadow = sh;
         }
 
         // Negated tests so that a piece with non-finite state is skipped.
-        if( !( dot( dp0, dp0 ) <= ext * ext ) )
+        if( !( dot( r.dp0, r.dp0 ) <= r.ext * r.ext ) )
             continue;
+        if( !( pieceCell( s1Tex, idx ).x > 0.0 ) )
+            continue;
+        nearBits[idx / 32] |= 1u << uint( idx % 32 );
+    }
+
+    // Lowest piece first, so the layering is that of one loop over all.
+    for( ;; )
+    {
+        int word = nearBits[0] != 0u ? 0 : ( nearBits[1] != 0u ? 1 : 2 );
+        if( nearBits[word] == 0u )
+            break;
+        int idx = 32 * word + findLSB( nearBits[word] );
+        nearBits[word] &= nearBits[word] - 1u;
+        float i = float( idx );
+        vec4 S0 = pieceCell( s0Tex, idx );
         vec4 S1 = pieceCell( s1Tex, idx );
-        if( !( S1.x > 0.0 ) )
-            continue;
+        vec4 S2 = pieceCell( s2Tex, idx );
+        vec4 S3 = pieceCell( s3Tex, idx );
+        Reach r = reachOf( S0, S2, S3, P, ctr );
+        float persp = r.persp;
+        vec2 cp = r.cp;
+        vec2 vP = r.vP;
+        float spd = r.spd;
+        float sz0 = r.sz0;
+        vec2 dp0 = r.dp0;
 
         float life = S1.x;
         float age = ( 1.0 - life ) * mLife;
