@@ -5,7 +5,6 @@
 //
 //   stage_bench EFFECT_PLUGIN PASSTHROUGH_PLUGIN [FRAMES]
 #include <GL/glew.h>
-#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,45 +14,28 @@
 
 #include "gl_call_counter.h"
 #include "heap_counter.h"
+#include "draw_timer.h"
 #include "host/host.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-std::map<std::string, double>* gStageMs = nullptr;
 
 std::string stageOf() {
-    GLint program = 0;
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    auto has = [&](const char* name) { return glGetUniformLocation(static_cast<GLuint>(program), name) >= 0; };
-    if (viewport[2] == 96 && viewport[3] == 1) return "debris";
-    if (viewport[2] == 384 && viewport[3] == 256) return "debris";
+    int w = 0, h = 0;
+    ztbench::currentViewport(w, h);
+    auto has = ztbench::currentProgramHas;
+    if (w == 96 && h == 1) return "debris";
+    if (w == 384 && h == 256) return "debris";
     if (has("atlasTex")) return "debris";
     if (has("fxInertiaPre") || has("beatClock")) return "main";
-    if (viewport[2] == 480) return "fields";
+    if (w == 480) return "fields";
     if (has("histTex") || has("amin")) return "stab";
     if (has("src")) return "blit";
     return "other";
 }
 
 }  // namespace
-
-// Exported, so the plugin's draws come here first (see ENABLE_EXPORTS).
-extern "C" __attribute__((visibility("default"))) void GLAPIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count) {
-    using Fn = void(GLAPIENTRY*)(GLenum, GLint, GLsizei);
-    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "glDrawArrays"));
-    if (gStageMs == nullptr) {
-        real(mode, first, count);
-        return;
-    }
-    glFinish();
-    Clock::time_point start = Clock::now();
-    real(mode, first, count);
-    glFinish();
-    (*gStageMs)[stageOf()] += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -86,7 +68,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 3 + frames; ++i) {
             plugin->setTime(instance, i / 60.0);
             if (i == 3) {
-                gStageMs = &stageMs;
+                ztbench::timeDraws(stageOf, &stageMs);
                 installGLCallCounter();
                 setHeapCounting(true);
             }
@@ -95,7 +77,7 @@ int main(int argc, char** argv) {
             glFinish();
             if (i >= 3) frameMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         }
-        gStageMs = nullptr;
+        ztbench::timeDraws(stageOf, nullptr);
         setHeapCounting(false);
         const long objects = glCallCounts().objects;
         const long allocations = heapAllocations();

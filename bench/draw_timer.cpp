@@ -1,0 +1,49 @@
+#include "draw_timer.h"
+
+#include <GL/glew.h>
+#include <dlfcn.h>
+
+#include <chrono>
+
+namespace ztbench {
+namespace {
+
+StageClassifier gClassify = nullptr;
+std::map<std::string, double>* gInto = nullptr;
+
+}  // namespace
+
+void timeDraws(StageClassifier classify, std::map<std::string, double>* into) {
+    gClassify = classify;
+    gInto = into;
+}
+
+bool currentProgramHas(const char* uniform) {
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    return glGetUniformLocation(static_cast<GLuint>(program), uniform) >= 0;
+}
+
+void currentViewport(int& width, int& height) {
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    width = viewport[2];
+    height = viewport[3];
+}
+
+}  // namespace ztbench
+
+extern "C" __attribute__((visibility("default"))) void GLAPIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+    using Fn = void(GLAPIENTRY*)(GLenum, GLint, GLsizei);
+    using Clock = std::chrono::steady_clock;
+    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "glDrawArrays"));
+    if (ztbench::gInto == nullptr || ztbench::gClassify == nullptr) {
+        real(mode, first, count);
+        return;
+    }
+    glFinish();
+    const Clock::time_point start = Clock::now();
+    real(mode, first, count);
+    glFinish();
+    (*ztbench::gInto)[ztbench::gClassify()] += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
