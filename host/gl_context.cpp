@@ -156,32 +156,14 @@ std::unique_ptr<GLContext> GLContext::create(std::string& error) {
         return nullptr;
     }
 
-    // GLEW resolves core entry points only when told to; without an X display
-    // it loads them all and then reports that GLX is missing, which is fine
-    // here because we never use GLX.
-    glewExperimental = GL_TRUE;
-    const GLenum glew = glewInit();
-    if (glew != GLEW_OK && !(glew == GLEW_ERROR_NO_GLX_DISPLAY && GLEW_VERSION_4_1)) {
-        error = std::string("glewInit failed: ") + reinterpret_cast<const char*>(glewGetErrorString(glew));
+    const std::string notLoaded = loadEntryPoints();
+    if (!notLoaded.empty()) {
+        error = notLoaded;
         return nullptr;
-    }
-    if (!GLEW_VERSION_4_1) {
-        error = "the context does not provide OpenGL 4.1";
-        return nullptr;
-    }
-    // Older GLEW probes with queries a core context rejects; start clean.
-    while (glGetError() != GL_NO_ERROR) {
     }
 
     auto context = std::unique_ptr<GLContext>(new GLContext(std::move(impl)));
-    glGetIntegerv(GL_MAJOR_VERSION, &context->major_);
-    glGetIntegerv(GL_MINOR_VERSION, &context->minor_);
-    GLint profile = 0;
-    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
-    context->core_ = (profile & GL_CONTEXT_CORE_PROFILE_BIT) != 0;
-    if (const GLubyte* renderer = glGetString(GL_RENDERER)) {
-        context->renderer_ = reinterpret_cast<const char*>(renderer);
-    }
+    context->describeCurrent();
     return context;
 }
 

@@ -1,6 +1,7 @@
 // A headless OpenGL 4.1 core-profile context: Mesa's surfaceless EGL
 // platform, no window and no default framebuffer, so everything is drawn into
-// framebuffer objects. Several contexts may live at once; they share nothing.
+// framebuffer objects. On Windows a WGL context on a hidden window of its own
+// (gl_context_wgl.cpp). Several contexts may live at once; they share nothing.
 #pragma once
 
 #include <memory>
@@ -23,7 +24,7 @@ public:
     // Leaves no context current on this thread.
     static void releaseCurrent();
 
-    // The EGLContext.
+    // The EGLContext (on Windows the HGLRC).
     void* nativeHandle() const;
 
     // As reported by the context itself (GL_MAJOR_VERSION etc.).
@@ -35,6 +36,12 @@ public:
 private:
     struct Impl;
     explicit GLContext(std::unique_ptr<Impl> impl);
+
+    // For the context just made current: loads the GL entry points and checks
+    // for OpenGL 4.1; empty on success, else why not.
+    static std::string loadEntryPoints();
+    // Reads the version, profile and renderer of the current context.
+    void describeCurrent();
 
     std::unique_ptr<Impl> impl_;
     int major_ = 0;

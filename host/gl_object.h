@@ -8,12 +8,12 @@
 
 namespace zthost::detail {
 
-// Runs fn with `owner` (an EGLContext) current, then makes the previously
-// current context current again. Returns false without running fn when the
-// owner context no longer exists (its objects went with it).
+// Runs fn with `owner` (an EGLContext or HGLRC) current, then makes the
+// previously current context current again. Returns false without running fn
+// when the owner context no longer exists (its objects went with it).
 bool runWithContext(void* owner, const std::function<void()>& fn);
 
-// The EGLContext current on this thread, or null.
+// The EGLContext (HGLRC) current on this thread, or null.
 void* currentContext();
 
 class GLName {

@@ -2,7 +2,7 @@
 // EGL or dl headers; tests that poke GL directly include <GL/glew.h>
 // themselves (zt_host links GLEW publicly).
 //
-//   GLContext      host/gl_context.h   surfaceless EGL, OpenGL 4.1 core; several
+//   GLContext      host/gl_context.h   surfaceless EGL (WGL on Windows), OpenGL 4.1 core; several
 //                                      may coexist; makeCurrent(), nativeHandle()
 //   PluginLibrary  host/plugin_library.h  dlopen + plugMain only; typed helper per
 //                                      function code, raw call(); takeLog()

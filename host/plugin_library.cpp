@@ -1,6 +1,10 @@
 #include "host/plugin_library.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -29,21 +33,60 @@ bool isFailurePointer(const FFMixed& answer) {
     return answer.PointerValue == nullptr || reinterpret_cast<uintptr_t>(answer.PointerValue) == ffgl::kFailure;
 }
 
-}  // namespace
+// The system's library loader: all that differs between Windows and the rest.
+#if defined(_WIN32)
 
-std::unique_ptr<PluginLibrary> PluginLibrary::open(const std::string& path, std::string& error) {
+// Paths are UTF-8; the wide call takes any name the file system allows.
+void* loadLibrary(const std::string& path, std::string& why) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+    std::wstring wide(size > 0 ? static_cast<size_t>(size) : 1u, L'\0');
+    if (size <= 0 || MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, &wide[0], size) != size) {
+        why = "the path is not UTF-8";
+        return nullptr;
+    }
+    HMODULE module = LoadLibraryW(wide.c_str());
+    if (module == nullptr) why = "LoadLibrary error " + std::to_string(GetLastError());
+    return reinterpret_cast<void*>(module);
+}
+
+void* findSymbol(void* handle, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+
+void unloadLibrary(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+
+#else
+
+void* loadLibrary(const std::string& path, std::string& why) {
     dlerror();
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        const char* why = dlerror();
-        error = "cannot load " + path + ": " + (why != nullptr ? why : "unknown dlopen error");
+        const char* text = dlerror();
+        why = text != nullptr ? text : "unknown dlopen error";
+    }
+    return handle;
+}
+
+void* findSymbol(void* handle, const char* name) { return dlsym(handle, name); }
+
+void unloadLibrary(void* handle) { dlclose(handle); }
+
+#endif
+
+}  // namespace
+
+std::unique_ptr<PluginLibrary> PluginLibrary::open(const std::string& path, std::string& error) {
+    std::string why;
+    void* handle = loadLibrary(path, why);
+    if (handle == nullptr) {
+        error = "cannot load " + path + ": " + why;
         return nullptr;
     }
     std::unique_ptr<PluginLibrary> library(new PluginLibrary());
     library->handle_ = handle;
     library->path_ = path;
-    library->plugMain_ = reinterpret_cast<PlugMainFn>(dlsym(handle, "plugMain"));
-    library->setLogCallback_ = reinterpret_cast<SetLogCallbackFn>(dlsym(handle, "SetLogCallback"));
+    library->plugMain_ = reinterpret_cast<PlugMainFn>(findSymbol(handle, "plugMain"));
+    library->setLogCallback_ = reinterpret_cast<SetLogCallbackFn>(findSymbol(handle, "SetLogCallback"));
     if (library->plugMain_ == nullptr || library->setLogCallback_ == nullptr) {
         error = path + " does not export " + (library->plugMain_ == nullptr ? "plugMain" : "SetLogCallback");
         return nullptr;
@@ -63,7 +106,7 @@ std::unique_ptr<PluginLibrary> PluginLibrary::fromEntryPoints(PlugMainFn plugMai
 }
 
 PluginLibrary::~PluginLibrary() {
-    if (handle_ != nullptr) dlclose(handle_);
+    if (handle_ != nullptr) unloadLibrary(handle_);
 }
 
 FFMixed PluginLibrary::call(uint32_t code, FFMixed input, void* instance) const {

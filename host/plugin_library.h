@@ -20,8 +20,9 @@ namespace zthost {
 
 class PluginLibrary {
 public:
-    // dlopen (RTLD_NOW | RTLD_LOCAL) and resolve both exports; installs the
-    // collecting log callback (see takeLog). Null and a reason on failure.
+    // dlopen (RTLD_NOW | RTLD_LOCAL; LoadLibrary on Windows) and resolve both
+    // exports; installs the collecting log callback (see takeLog). Null and a
+    // reason on failure.
     static std::unique_ptr<PluginLibrary> open(const std::string& path, std::string& error);
     // The same interface over entry points already in the process: a plugin
     // linked in statically, or a stand-in in a test. `setLogCallback` may be null.

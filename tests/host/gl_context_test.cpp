@@ -1,5 +1,9 @@
 #include <GL/glew.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <EGL/egl.h>
+#endif
 #include <gtest/gtest.h>
 
 #include "gl_test.h"
@@ -7,9 +11,22 @@
 
 using namespace zthost;
 
+namespace {
+
+// The window system's own answer, not the host's.
+void* systemCurrentContext() {
+#if defined(_WIN32)
+    return static_cast<void*>(wglGetCurrentContext());
+#else
+    return static_cast<void*>(eglGetCurrentContext());
+#endif
+}
+
+}  // namespace
+
 TEST_F(GLTest, ContextIsCurrentOpenGL41CoreProfile) {
     EXPECT_TRUE(context->isCurrent());
-    EXPECT_EQ(context->nativeHandle(), static_cast<void*>(eglGetCurrentContext()));
+    EXPECT_EQ(context->nativeHandle(), systemCurrentContext());
 
     GLint major = 0, minor = 0, profile = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &major);

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows DLL (build/windows/effects/ZentiTintel.dll) and the
+# Windows build of the headless host and its tests with MinGW-w64, checks the
+# DLL's export and import tables, and runs the host-level tests against the
+# DLL under Wine on a virtual X display.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+build=$root/build/windows
+deps=$build/deps
+jobs=$(nproc)
+objdump=x86_64-w64-mingw32-objdump
+
+export WINEPREFIX=$build/wine-prefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="winemenubuilder.exe=d"
+
+# Runs inside xvfb-run: Wine's WGL needs an X display.
+run_tests() {
+    wine wineboot --init
+    # Wine links the user's Documents folder and its siblings to the Unix
+    # home folder; real folders keep everything the tests write inside the
+    # prefix.
+    local link
+    find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -type l -print0 |
+        while IFS= read -r -d '' link; do
+            rm "$link"
+            mkdir "$link"
+        done
+    local status=0
+    (cd "$build" && ctest --output-on-failure -j"$jobs") || status=$?
+    # Let the prefix's processes end while the display is still there.
+    timeout 60 wineserver -w || wineserver -k
+    return "$status"
+}
+if [ "${1:-}" = "--run-tests" ]; then
+    run_tests
+    exit
+fi
+
+scripts/install-deps.sh
+
+# Debian has no GLEW for MinGW, but its glew source package holds glew.c and
+# the headers. apt fetches it through a deb-src copy of this machine's own
+# Debian entry; that entry and the package lists stay in the build folder,
+# the system's sources are not touched.
+fetch_glew() {
+    local apt_dir=$deps/apt
+    rm -rf "$apt_dir" "$deps/glew"
+    mkdir -p "$apt_dir/lists/partial" "$deps/glew"
+    local list
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        list=$apt_dir/glew-src.sources
+        sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$list"
+    else
+        list=$apt_dir/glew-src.list
+        sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$list"
+    fi
+    local options=(-o "Dir::Etc::SourceList=$list" -o Dir::Etc::SourceParts=- -o "Dir::State::Lists=$apt_dir/lists"
+        -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=)
+    if [ "$(id -u)" -eq 0 ]; then options+=(-o APT::Sandbox::User=root); fi
+    apt-get "${options[@]}" -qq update
+    (cd "$apt_dir" && apt-get "${options[@]}" -qq source --download-only glew)
+    tar -xf "$apt_dir"/glew_*.orig.tar.* -C "$deps/glew" --strip-components=1
+    rm -rf "$apt_dir"
+}
+if [ ! -f "$deps/glew/src/glew.c" ]; then fetch_glew; fi
+
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DZT_GLEW_SOURCE_DIR="$deps/glew"
+cmake --build "$build" -j"$jobs"
+
+# What a host sees of the DLL: a 64-bit DLL exporting exactly the two entry
+# points by their plain names, and needing nothing but Windows' own DLLs
+# (shell32 is loaded at run time, so it is not among them).
+dll=$build/effects/ZentiTintel.dll
+table=$("$objdump" -p "$dll")
+fail() {
+    echo "ZentiTintel.dll: $1" >&2
+    exit 1
+}
+grep -q "file format pei-x86-64" <<<"$table" || fail "not a 64-bit Windows DLL"
+exports=$(awk '/\[Ordinal\/Name Pointer\] Table/ {inside = 1; next}
+               inside && /^\t\[/ {print $NF; next}
+               inside {exit}' <<<"$table" | sort | paste -sd' ')
+[ "$exports" = "SetLogCallback plugMain" ] || fail "exports \"$exports\", not \"SetLogCallback plugMain\""
+imports=$(awk '/DLL Name:/ {print tolower($3)}' <<<"$table" | sort | paste -sd' ')
+[ "$imports" = "kernel32.dll msvcrt.dll opengl32.dll" ] ||
+    fail "imports \"$imports\", not \"kernel32.dll msvcrt.dll opengl32.dll\""
+echo "ZentiTintel.dll: exports $exports; imports $imports"
+
+xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/windows.sh" --run-tests
