@@ -1,0 +1,34 @@
+// Running the zt program from tests, and scratch folders to run it in.
+#pragma once
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/tools/zt/subprocess.h"
+
+namespace clitest {
+
+// Runs zt with `args`; with `path` set, ffmpeg and friends are looked up
+// there instead of on the inherited PATH.
+ztcli::RunResult runTool(const std::vector<std::string>& args, const std::string* path = nullptr);
+
+// A fresh folder, removed with everything in it at the end.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    // Every file and folder below, hidden ones too, relative to the folder.
+    std::set<std::string> contents() const;
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace clitest
