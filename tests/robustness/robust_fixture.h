@@ -1,0 +1,107 @@
+// The real plugin library behind the headless host (the host-call tests'
+// fixture), driven the way a long live show drives it: every call, GL or
+// not, goes through the session, so the GL context contract and glGetError
+// are checked after each one.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "ffgl/abi.h"
+#include "host/host.h"
+#include "host_calls/plugin_fixture.h"
+#include "ztmedia/footage.h"
+
+namespace robustness_test {
+
+inline zthost::Picture footage(int width, int height, double seconds) {
+    const ztmedia::Image image = ztmedia::footageFrame(width, height, seconds);
+    zthost::Picture p;
+    p.width = image.width;
+    p.height = image.height;
+    p.rgba = image.rgba;
+    return p;
+}
+
+// The first pixel that is not valid premultiplied colour: NaN or infinite
+// anywhere, alpha outside 0..1 or (when `colourWithinAlpha`) colour outside
+// 0..alpha, each with `tolerance`. Empty when there is none.
+inline std::string firstInvalidPixel(const zthost::Picture& p, bool colourWithinAlpha, float tolerance) {
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            const zthost::RGBA c = p.at(x, y);
+            const float colour[3] = {c.r, c.g, c.b};
+            bool ok = std::isfinite(c.a) && c.a >= -tolerance && c.a <= 1.0f + tolerance;
+            for (float v : colour) {
+                ok = ok && std::isfinite(v) && (!colourWithinAlpha || (v >= -tolerance && v <= c.a + tolerance));
+            }
+            if (!ok) {
+                return "(" + std::to_string(x) + ", " + std::to_string(y) + ") = (" + std::to_string(c.r) + ", " +
+                       std::to_string(c.g) + ", " + std::to_string(c.b) + ", " + std::to_string(c.a) + ")";
+            }
+        }
+    }
+    return "";
+}
+
+// An environment setting as a positive number, or `fallback`.
+inline unsigned long long envNumber(const char* name, unsigned long long fallback) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') return fallback;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    return end != nullptr && *end == '\0' ? value : fallback;
+}
+
+class LiveHost : public PluginTest {
+protected:
+    void SetUp() override {
+        Load(ZT_TINTEL_PATH);
+        if (HasFatalFailure()) return;
+        for (uint32_t i = 0; i < plugin->numParameters(); ++i) params_[plugin->parameterName(i).value_or("")] = i;
+    }
+
+    uint32_t Param(const std::string& name) const {
+        const auto it = params_.find(name);
+        return it == params_.end() ? ~0u : it->second;
+    }
+
+    // The non-GL calls, checked like the GL ones: a host may make them with
+    // its own drawing state bound, and they must leave it alone.
+    uint32_t SetParam(void* instance, uint32_t index, float value) {
+        ffgl::SetParameterRecord record{};
+        record.parameterNumber = index;
+        record.newValue = ffgl::mixedUInt(ffgl::floatBits(value));
+        return Call("set parameter", ffgl::kSetParameter, ffgl::mixedPointer(&record), instance);
+    }
+    uint32_t SetTime(void* instance, double seconds) {
+        return Call("set time", ffgl::kSetTime, ffgl::mixedPointer(&seconds), instance);
+    }
+    uint32_t SetBeat(void* instance, float bpm, float barPhase) {
+        const ffgl::BeatRecord record{bpm, barPhase};
+        return Call("set beat", ffgl::kSetBeatInfo, ffgl::mixedPointer(&record), instance);
+    }
+    uint32_t Call(const std::string& what, uint32_t code, FFMixed input, void* instance) {
+        return session->checkedCall(what, code, input, instance).UIntValue;
+    }
+
+    // Every violation so far as a failure naming `where`; true when none.
+    bool ContractIntact(const std::string& where) {
+        bool intact = true;
+        for (const std::string& v : session->contractViolations()) {
+            ADD_FAILURE() << where << ": " << v;
+            intact = false;
+        }
+        session->clearContractViolations();
+        return intact;
+    }
+
+private:
+    std::map<std::string, uint32_t> params_;
+};
+
+}  // namespace robustness_test

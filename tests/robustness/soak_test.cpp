@@ -1,0 +1,179 @@
+// A long show with every feature on: motion reveal, Studio 3D, inertia, each
+// material in turn and the render scale changing. The GL objects alive in
+// the host's context must stay the same and the process's heap flat once
+// every configuration has been seen. The frame count comes from ZT_SOAK_FRAMES
+// (a short run by default; the full soak is 20000).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "host/gl_objects.h"
+#include "host/process_heap.h"
+#include "robust_fixture.h"
+
+namespace robustness_test {
+namespace {
+
+// Wide and low: the analysis grid keeps its floor of 16 rows (480 x 16) and
+// the render canvas is 120 x 16, so every pass runs at its least cost.
+constexpr ffgl::ViewportRecord kViewport{0, 0, 120, 4};
+constexpr double kStep = 1.0 / 30.0;
+// Each material for 8 frames; the render scale steps every 2 frames, so one
+// cycle shows every material at every render scale.
+constexpr int kFramesPerMaterial = 8;
+constexpr int kMaterials = 12;
+constexpr int kScales = 4;
+constexpr int kFramesPerScale = kFramesPerMaterial / kScales;
+constexpr int kCycle = kFramesPerMaterial * kMaterials;
+constexpr unsigned long long kDefaultFrames = 4 * kCycle;
+// What may move between two measurements of the same state: the allocator's
+// noise once the driver's own caches are warm. A leak of 32 bytes a frame
+// exceeds it within the short run, one of a byte a frame within the full one.
+constexpr long long kHeapSlack = 8 * 1024;
+
+// The software driver keeps caches that grow and shrink in steps of up to a
+// few hundred KiB now and then, so a single measurement may stand high. A
+// leak raises the floor instead: the lowest heap of the later half of the
+// measurements must be back within the slack of the settled heap.
+void ExpectHeapFloorFlat(const std::vector<long long>& growth) {
+    ASSERT_FALSE(growth.empty());
+    const long long floor = *std::min_element(growth.begin() + static_cast<long>(growth.size() / 2), growth.end());
+    EXPECT_LE(floor, kHeapSlack) << "the heap grew and stayed up";
+}
+// Rounds of instances before the heap counts as settled.
+constexpr int kWarmRounds = 2;
+
+class Soak : public LiveHost {
+protected:
+    void SetUp() override {
+        LiveHost::SetUp();
+        ASSERT_TRUE(zthost::heapFigureIsExact())
+            << "run with GLIBC_TUNABLES=glibc.malloc.tcache_count=0 (ctest sets it), or the heap figure drifts";
+    }
+};
+
+TEST_F(Soak, GLObjectsAndHeapStayFlatWithEveryFeatureOn) {
+    const unsigned long long frames =
+        std::max<unsigned long long>(envNumber("ZT_SOAK_FRAMES", kDefaultFrames), 2 * kCycle);
+    session->setBinding(zthost::HostBinding{0, kViewport});
+    void* instance = session->instantiate(kViewport);
+    ASSERT_NE(instance, nullptr);
+    struct Setting {
+        const char* name;
+        float value;
+    };
+    for (const Setting& s : {Setting{"Motion_Mode", 1}, Setting{"Studio_3D", 0.6f}, Setting{"Inertia", 1.5f},
+                             Setting{"Scope", 1}, Setting{"Debris", 1}, Setting{"Volume_3D", 0.5f}}) {
+        ASSERT_EQ(SetParam(instance, Param(s.name), s.value), ffgl::kSuccess) << s.name;
+    }
+
+    const zthost::RenderTarget out(kViewport.width, kViewport.height);
+    // The footage repeats every 4 s; precomputing one loop keeps the host's
+    // own allocations out of the measurement.
+    std::vector<zthost::Texture> loop;
+    const int loopFrames = static_cast<int>(ztmedia::kFootageLoopSeconds / kStep + 0.5);
+    for (int i = 0; i < loopFrames; ++i) loop.push_back(zthost::uploadPicture(footage(160, 12, i * kStep)));
+
+    zthost::GLObjectCounts settled;
+    size_t settledHeap = 0;
+    std::vector<long long> growth;
+    for (unsigned long long frame = 0; frame < frames; ++frame) {
+        const int inCycle = static_cast<int>(frame % kCycle);
+        if (inCycle % kFramesPerMaterial == 0) {
+            ASSERT_EQ(SetParam(instance, Param("Material"), static_cast<float>(inCycle / kFramesPerMaterial)),
+                      ffgl::kSuccess);
+        }
+        if (inCycle % kFramesPerScale == 0) {
+            const float scale = static_cast<float>((inCycle / kFramesPerScale) % kScales);
+            ASSERT_EQ(SetParam(instance, Param("Render_Scale"), scale), ffgl::kSuccess);
+        }
+        ASSERT_EQ(SetTime(instance, frame * kStep), ffgl::kSuccess);
+        ASSERT_EQ(SetBeat(instance, 128.0f, static_cast<float>(std::fmod(frame * kStep * 128.0 / 240.0, 1.0))),
+                  ffgl::kSuccess);
+        ASSERT_EQ(session->process(instance, out, kViewport, {loop[frame % loop.size()].record()}), ffgl::kSuccess)
+            << "frame " << frame;
+        // Reading the picture back also waits for the frame, so the driver's
+        // queue cannot grow behind the measurement.
+        const zthost::Picture picture = out.read();
+        // Studio 3D is on: its colour push may carry colour a little outside
+        // 0..alpha, so only finite values and alpha are checked.
+        const std::string bad = firstInvalidPixel(picture, false, 1e-3f);
+        ASSERT_EQ(bad, "") << "frame " << frame;
+        ASSERT_TRUE(ContractIntact("frame " + std::to_string(frame)));
+
+        if (inCycle != kCycle - 1) continue;
+        const zthost::GLObjectCounts counts = zthost::countGLObjects();
+        const size_t heap = zthost::heapBytesInUse();
+        if (frame + 1 == kCycle) {
+            // The first cycle created everything any configuration needs.
+            settled = counts;
+            settledHeap = heap;
+            continue;
+        }
+        growth.push_back(static_cast<long long>(heap) - static_cast<long long>(settledHeap));
+        std::printf("soak: frame %llu, GL objects %d, heap %+lld bytes since the first cycle\n", frame + 1,
+                    counts.total(), growth.back());
+        ASSERT_EQ(counts, settled) << "after frame " << frame;
+    }
+    EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
+    EXPECT_TRUE(ContractIntact("deinstantiate"));
+    ExpectHeapFloorFlat(growth);
+    std::printf("soak: %llu frames, largest heap growth %lld bytes\n", frames,
+                *std::max_element(growth.begin(), growth.end()));
+}
+
+// Instances that come and go, as when a host reloads a composition or loses
+// its context: once the last one is gone the context holds no object of the
+// plugin's, and the heap comes back to where the warm-up rounds left it (the
+// software driver sets up some of its caches only in the second round).
+// The round count comes from ZT_SOAK_ROUNDS.
+TEST_F(Soak, InstancesComeAndGoWithoutResidue) {
+    const unsigned long long rounds = std::max<unsigned long long>(envNumber("ZT_SOAK_ROUNDS", 6), kWarmRounds + 1);
+    const ffgl::ViewportRecord viewports[2] = {kViewport, {0, 0, 96, 3}};
+    const zthost::RenderTarget out(kViewport.width, kViewport.height);
+    const zthost::Texture input = zthost::uploadPicture(footage(160, 12, 1.0));
+    const zthost::GLObjectCounts before = zthost::countGLObjects();
+    size_t settledHeap = 0;
+    std::vector<long long> growth;
+    for (unsigned long long round = 0; round < rounds; ++round) {
+        void* instances[2];
+        for (int k = 0; k < 2; ++k) {
+            session->setBinding(zthost::HostBinding{0, viewports[k]});
+            instances[k] = session->instantiate(viewports[k]);
+            ASSERT_NE(instances[k], nullptr);
+            // Debris and a reduced render scale: the shared canvases too.
+            for (const char* name : {"Motion_Mode", "Debris", "Studio_3D"}) SetParam(instances[k], Param(name), 1.0f);
+            SetParam(instances[k], Param("Material"), static_cast<float>(2 + round % 10));
+            SetParam(instances[k], Param("Render_Scale"), 3.0f);
+        }
+        for (int frame = 0; frame < 3; ++frame) {
+            for (int k = 0; k < 2; ++k) {
+                SetTime(instances[k], frame * kStep);
+                ASSERT_EQ(session->process(instances[k], out, viewports[k], {input.record()}), ffgl::kSuccess);
+            }
+        }
+        (void)out.read();
+        // Gone in either order, and the plugin de-initialised in between.
+        const int first = static_cast<int>(round % 2);
+        EXPECT_EQ(session->deinstantiate(instances[first]), ffgl::kSuccess);
+        EXPECT_EQ(Call("deinitialise", ffgl::kDeinitialise, ffgl::mixedUInt(0), nullptr), ffgl::kSuccess);
+        EXPECT_EQ(session->deinstantiate(instances[first ^ 1]), ffgl::kSuccess);
+        session->setBinding(zthost::HostBinding{0, kViewport});
+        ASSERT_TRUE(ContractIntact("round " + std::to_string(round)));
+
+        const zthost::GLObjectCounts after = zthost::countGLObjects();
+        ASSERT_EQ(after, before) << "after round " << round;
+        const size_t heap = zthost::heapBytesInUse();
+        if (round + 1 <= kWarmRounds) {
+            settledHeap = heap;
+            continue;
+        }
+        growth.push_back(static_cast<long long>(heap) - static_cast<long long>(settledHeap));
+        std::printf("instances: round %llu, heap %+lld bytes since round %d\n", round + 1, growth.back(), kWarmRounds);
+    }
+    ExpectHeapFloorFlat(growth);
+}
+
+}  // namespace
+}  // namespace robustness_test
