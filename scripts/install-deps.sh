@@ -7,6 +7,12 @@ packages=(
     libglew-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
     libgtest-dev libgmock-dev libbenchmark-dev
     glslang-tools libpng-dev libstb-dev libcli11-dev
+    ffmpeg
+    # The fuzz build (scripts/fuzz.sh): clang with libFuzzer and the sanitizers.
+    clang-14 libclang-rt-14-dev
+    # The Windows DLL: cross compiler, GoogleTest's sources, 64-bit Wine and
+    # a virtual X display to run the tests in.
+    g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth
 )
 
 missing=()

@@ -11,6 +11,7 @@ scripts/install-deps.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/release -j"$jobs"
 (cd build/release && ctest --output-on-failure -j"$jobs")
+scripts/fuzz.sh  # plugMain under libFuzzer: a bounded run in a clang build
 
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DZT_SANITIZE=ON
 cmake --build build/sanitize -j"$jobs"
@@ -20,3 +21,4 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0:use_tls=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build/sanitize && ctest --output-on-failure -j"$jobs")
+scripts/windows.sh
