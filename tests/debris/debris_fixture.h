@@ -16,6 +16,7 @@
 #include "ffgl/plugin.h"
 #include "ffgl/plugin_info.h"
 #include "host/host.h"
+#include "host_calls/plugin_fixture.h"
 #include "plugin/fx_base.h"
 #include "ztmedia/footage.h"
 
@@ -76,39 +77,11 @@ struct Seed {
     float s[4][4];
 };
 
-class HostDriver : public ::testing::Test {
+class HostDriver : public PluginTest {
 public:
     void TearDown() override {
-        ExpectContractIntact();
-        session.reset();
-        plugin.reset();
-        context.reset();
-    }
-
-    void MakeContext() {
-        std::string error;
-        context = zthost::GLContext::create(error);
-        ASSERT_TRUE(context) << error;
-    }
-
-    void* Instantiate(const ffgl::ViewportRecord& viewport) {
-        session->setBinding(zthost::HostBinding{0, viewport});
-        void* instance = session->instantiate(viewport);
-        EXPECT_NE(instance, nullptr);
-        return instance;
-    }
-
-    uint32_t Param(const char* name) {
-        const uint32_t count = plugin->numParameters();
-        for (uint32_t i = 0; i < count; ++i) {
-            if (plugin->parameterName(i).value_or("") == name) return i;
-        }
-        ADD_FAILURE() << "no parameter " << name;
-        return count;
-    }
-
-    void Set(void* instance, const char* name, float value) {
-        EXPECT_EQ(plugin->setParameter(instance, Param(name), value), ffgl::kSuccess) << name;
+        if (session) ExpectContractIntact();
+        PluginTest::TearDown();
     }
 
     // One frame at host time `seconds` into a fresh float target that holds
@@ -123,16 +96,6 @@ public:
         session->setBinding(zthost::HostBinding{0, viewport});
         return out.read();
     }
-
-    void ExpectContractIntact() {
-        if (!session) return;
-        for (const std::string& v : session->contractViolations()) ADD_FAILURE() << v;
-        session->clearContractViolations();
-    }
-
-    std::unique_ptr<zthost::GLContext> context;
-    std::unique_ptr<zthost::PluginLibrary> plugin;
-    std::unique_ptr<zthost::Session> session;
 };
 
 inline FFMixed FFGL_CALL probeMain(uint32_t code, FFMixed input, void* instance) {
@@ -143,11 +106,7 @@ inline void FFGL_CALL probeLog(void (*log)(char*)) { ffgl::SetHostLogCallback(lo
 // The probe, in process.
 class Probe : public HostDriver {
 protected:
-    void SetUp() override {
-        MakeContext();
-        plugin = zthost::PluginLibrary::fromEntryPoints(probeMain, probeLog);
-        session = std::make_unique<zthost::Session>(*context, *plugin);
-    }
+    void SetUp() override { LoadInProcess(probeMain, probeLog); }
 
     static FXBase* Effect(void* instance) { return dynamic_cast<FXBase*>(static_cast<CFFGLPlugin*>(instance)); }
 
@@ -190,13 +149,7 @@ protected:
 // The real plugin library, as a host loads it.
 class Tintel : public HostDriver {
 protected:
-    void SetUp() override {
-        MakeContext();
-        std::string error;
-        plugin = zthost::PluginLibrary::open(ZT_TINTEL_PATH, error);
-        ASSERT_TRUE(plugin) << error;
-        session = std::make_unique<zthost::Session>(*context, *plugin);
-    }
+    void SetUp() override { Load(ZT_TINTEL_PATH); }
 };
 
 }  // namespace debris_test

@@ -1,6 +1,4 @@
-// A GL context, one plugin library behind the headless host and a session
-// that checks the GL contract after every call; helpers to run frames and
-// reach parameters by name.
+// The host-call fixture with helpers to run frames.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +8,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host_calls/plugin_fixture.h"
 #include "ztmedia/footage.h"
 
 namespace pipeline_test {
@@ -54,45 +53,8 @@ inline bool allFinite(const zthost::Picture& p) {
 // Options of the field probe's "Show".
 enum Show { kInput = 0, kMask = 1, kMotion = 2, kPhysics = 3, kReveal = 4, kStill = 5 };
 
-// Public, so free helper functions of a test can drive frames too.
-class HostTest : public ::testing::Test {
+class HostTest : public PluginTest {
 public:
-    void Load(const char* path) {
-        std::string error;
-        context = zthost::GLContext::create(error);
-        ASSERT_TRUE(context) << error;
-        plugin = zthost::PluginLibrary::open(path, error);
-        ASSERT_TRUE(plugin) << error;
-        session = std::make_unique<zthost::Session>(*context, *plugin);
-    }
-
-    void TearDown() override {
-        session.reset();
-        plugin.reset();
-        context.reset();
-    }
-
-    void* Instantiate(const ffgl::ViewportRecord& viewport) {
-        // The binding of an earlier frame may name a target that is gone.
-        session->setBinding(zthost::HostBinding{0, viewport});
-        void* instance = session->instantiate(viewport);
-        EXPECT_NE(instance, nullptr);
-        return instance;
-    }
-
-    uint32_t Param(const char* name) {
-        const uint32_t count = plugin->numParameters();
-        for (uint32_t i = 0; i < count; ++i) {
-            if (plugin->parameterName(i).value_or("") == name) return i;
-        }
-        ADD_FAILURE() << "no parameter " << name;
-        return count;
-    }
-
-    void Set(void* instance, const char* name, float value) {
-        EXPECT_EQ(plugin->setParameter(instance, Param(name), value), ffgl::kSuccess) << name;
-    }
-
     // One frame: the picture as input 0, drawn into a fresh float target
     // that just holds the viewport. Answers what the target holds.
     zthost::Picture Frame(void* instance, const zthost::Picture& input, const ffgl::ViewportRecord& viewport,
@@ -112,15 +74,6 @@ public:
         plugin->setTime(instance, seconds);
         return Frame(instance, input, viewport);
     }
-
-    void ExpectContractIntact() {
-        for (const std::string& v : session->contractViolations()) ADD_FAILURE() << v;
-        session->clearContractViolations();
-    }
-
-    std::unique_ptr<zthost::GLContext> context;
-    std::unique_ptr<zthost::PluginLibrary> plugin;
-    std::unique_ptr<zthost::Session> session;
 };
 
 class FieldProbe : public HostTest {

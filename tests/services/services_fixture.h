@@ -1,6 +1,5 @@
-// A GL context, one probe plugin behind the headless host and a session that
-// checks the GL contract after every call; helpers to run a frame at a host
-// time and to name frames by the grey level of their picture.
+// The host-call fixture with helpers to run a frame at a host time and to
+// name frames by the grey level of their picture.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host_calls/plugin_fixture.h"
 
 namespace services_test {
 
@@ -37,43 +37,8 @@ inline bool allFinite(const zthost::Picture& p) {
     return std::all_of(p.rgba.begin(), p.rgba.end(), [](float v) { return std::isfinite(v); });
 }
 
-class ServiceTest : public ::testing::Test {
+class ServiceTest : public PluginTest {
 protected:
-    void Load(const char* path) {
-        std::string error;
-        context = zthost::GLContext::create(error);
-        ASSERT_TRUE(context) << error;
-        plugin = zthost::PluginLibrary::open(path, error);
-        ASSERT_TRUE(plugin) << error;
-        session = std::make_unique<zthost::Session>(*context, *plugin);
-    }
-
-    void TearDown() override {
-        session.reset();
-        plugin.reset();
-        context.reset();
-    }
-
-    void* Instantiate(const ffgl::ViewportRecord& viewport) {
-        session->setBinding(zthost::HostBinding{0, viewport});
-        void* instance = session->instantiate(viewport);
-        EXPECT_NE(instance, nullptr);
-        return instance;
-    }
-
-    uint32_t Param(const char* name) const {
-        const uint32_t count = plugin->numParameters();
-        for (uint32_t i = 0; i < count; ++i) {
-            if (plugin->parameterName(i).value_or("") == name) return i;
-        }
-        ADD_FAILURE() << "no parameter " << name;
-        return count;
-    }
-
-    void Set(void* instance, const char* name, float value) {
-        EXPECT_EQ(plugin->setParameter(instance, Param(name), value), ffgl::kSuccess) << name;
-    }
-
     // One frame at host time `seconds`: the picture in a texture twice its
     // size (so only part of it is visible), drawn into a float target of at
     // most 256 x 256 (a host's framebuffer need not hold its viewport).
@@ -99,15 +64,6 @@ protected:
         EXPECT_EQ(FrameAt(instance, seconds, input, viewport, result), ffgl::kSuccess) << "at " << seconds << " s";
         return result;
     }
-
-    void ExpectContractIntact() {
-        for (const std::string& v : session->contractViolations()) ADD_FAILURE() << v;
-        session->clearContractViolations();
-    }
-
-    std::unique_ptr<zthost::GLContext> context;
-    std::unique_ptr<zthost::PluginLibrary> plugin;
-    std::unique_ptr<zthost::Session> session;
 };
 
 }  // namespace services_test
