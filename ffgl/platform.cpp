@@ -52,10 +52,6 @@ bool ensureGLLoaded() {
         if (result == GLEW_ERROR_NO_GLX_DISPLAY) ok = GLEW_VERSION_4_1;
 #endif
         ok = ok && GLEW_VERSION_4_1;
-        // glewInit may leave GL_INVALID_ENUM behind on core profiles; it is
-        // ours, not the host's.
-        for (int i = 0; ok && i < 8 && glGetError() != GL_NO_ERROR; ++i) {
-        }
         gLoaderState = ok ? LoaderState::Loaded : LoaderState::Failed;
     }
     return gLoaderState == LoaderState::Loaded;

@@ -305,11 +305,36 @@ void enterDefaultState(const HostBinding& binding) {
     drainErrors();
 }
 
-std::vector<std::string> checkContract(const HostBinding& binding) {
+bool raiseGLError(uint32_t error) {
+    switch (error) {
+        case GL_INVALID_ENUM:
+            glEnable(0);
+            return true;
+        case GL_INVALID_VALUE:
+            glViewport(0, 0, -1, -1);
+            return true;
+        case GL_INVALID_OPERATION:
+            glEndQuery(GL_TIME_ELAPSED);  // no query is running
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::vector<std::string> checkContract(const HostBinding& binding, uint32_t hostError) {
     Report report;
     // Errors first: they belong to the plugin, and the queries below must not
-    // be blamed for them or mask them.
-    for (GLenum e : drainErrors()) report.add("GL error pending: " + enumName(static_cast<GLint>(e)));
+    // be blamed for them or mask them. GL keeps the first error until it is
+    // read, so the host's own comes first when it survived the call.
+    std::vector<GLenum> errors = drainErrors();
+    if (hostError != 0) {
+        if (errors.empty() || errors.front() != hostError) {
+            report.add("the host's pending " + enumName(static_cast<GLint>(hostError)) + " was cleared");
+        } else {
+            errors.erase(errors.begin());
+        }
+    }
+    for (GLenum e : errors) report.add("GL error pending: " + enumName(static_cast<GLint>(e)));
 
     report.expectInt("GL_CURRENT_PROGRAM", getInt(GL_CURRENT_PROGRAM), 0);
     report.expectInt("GL_PROGRAM_PIPELINE_BINDING", getInt(GL_PROGRAM_PIPELINE_BINDING), 0);

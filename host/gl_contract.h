@@ -21,10 +21,16 @@ struct HostBinding {
 // and drops any pending GL error.
 void enterDefaultState(const HostBinding& binding);
 
+// Leaves `error` (GL_INVALID_ENUM, GL_INVALID_VALUE or GL_INVALID_OPERATION)
+// pending, as a host does whose own drawing failed, without changing any
+// other state. Answers false for any other error.
+bool raiseGLError(uint32_t error);
+
 // One human-readable line per way the current context differs from what
 // enterDefaultState(binding) left, including pending GL errors (which it
-// consumes). Empty when the contract is intact. Leaves the active texture
-// unit as found.
-std::vector<std::string> checkContract(const HostBinding& binding);
+// consumes). `hostError` is the error the host left pending before the call
+// (0 for none): it must still be the pending one. Empty when the contract is
+// intact. Leaves the active texture unit as found.
+std::vector<std::string> checkContract(const HostBinding& binding, uint32_t hostError = 0);
 
 }  // namespace zthost

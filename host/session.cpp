@@ -19,8 +19,11 @@ FFMixed Session::checkedCall(const std::string& what, uint32_t code, FFMixed inp
         violations_.push_back(what + ": the session could not make its context current");
     }
     enterDefaultState(binding_);
+    if (hostError_ != 0 && !raiseGLError(hostError_)) {
+        violations_.push_back(what + ": the session cannot raise the host error it was given");
+    }
     const FFMixed answer = plugin_.call(code, input, instance);
-    for (const std::string& line : checkContract(binding_)) violations_.push_back(what + ": " + line);
+    for (const std::string& line : checkContract(binding_, hostError_)) violations_.push_back(what + ": " + line);
     return answer;
 }
 

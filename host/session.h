@@ -56,6 +56,11 @@ public:
     // Any code, wrapped like the calls above; `what` prefixes violations.
     FFMixed checkedCall(const std::string& what, uint32_t code, FFMixed input, void* instance);
 
+    // From now on each call starts with `error` pending, left there as a
+    // host's own failed drawing leaves it (0: none, the default), and must
+    // end with it still pending: a plugin may neither act on nor clear it.
+    void setPendingHostError(uint32_t error) { hostError_ = error; }
+
     // Every violation recorded since construction or the last clear.
     const std::vector<std::string>& contractViolations() const { return violations_; }
     void clearContractViolations() { violations_.clear(); }
@@ -67,6 +72,7 @@ private:
     std::vector<std::string> violations_;
     std::set<void*> instances_;
     bool initialised_ = false;
+    uint32_t hostError_ = 0;
 };
 
 }  // namespace zthost

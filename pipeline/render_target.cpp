@@ -25,6 +25,8 @@ bool RenderTarget::create(int width, int height, GLenum internalFormat) {
     }
 
     glGenTextures(1, &texture_);
+    GLint allocatedWidth = 0;
+    GLint allocatedHeight = 0;
     {
         ffgl::ScopedTexture2D bind(0, texture_);
         const GLenum type = internalFormat == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_FLOAT;
@@ -34,9 +36,13 @@ bool RenderTarget::create(int width, int height, GLenum internalFormat) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        // A refused allocation (out of memory) leaves level 0 empty. Asking
+        // the texture rather than the error flag leaves the host's pending
+        // error, if any, where the host put it.
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &allocatedWidth);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &allocatedHeight);
     }
-    // Out of memory shows here rather than as an incomplete framebuffer.
-    if (glGetError() != GL_NO_ERROR) {
+    if (allocatedWidth != width || allocatedHeight != height) {
         release();
         return false;
     }
