@@ -145,6 +145,14 @@ bool plugLevel(uint32_t code, FFMixed in, FFMixed* out) {
         case kGetPluginShortName:
             *out = mixedPointer(nullptr);
             return true;
+        case kGetThumbnail:
+            // None; a host that reads the size anyway sees no picture.
+            if (auto* r = static_cast<ThumbnailRecord*>(in.PointerValue)) {
+                r->width = 0;
+                r->height = 0;
+            }
+            *out = fail();
+            return true;
         default:
             break;
     }
@@ -237,8 +245,11 @@ bool plugLevel(uint32_t code, FFMixed in, FFMixed* out) {
             break;
         }
         case kGetNumFileParameterExtensions:
-        case kGetNumElementSeparators:
             *out = proto->HasParam(index) ? answer(0) : fail();
+            break;
+        case kGetNumElementSeparators:
+            // A count, never failure: a host adds it up without checking.
+            *out = answer(0);
             break;
         case kGetFileParameterExtension:
             *out = mixedPointer(nullptr);

@@ -31,15 +31,25 @@ uint32_t CFFGLPluginManager::GetNumParamElements(uint32_t index) const {
     return p->type == ffgl::kTypeOption ? static_cast<uint32_t>(p->elements.size()) : 1u;
 }
 
+// A parameter without options still announces one element (see above); it
+// has an empty name and the value 0, so every announced element answers.
 const char* CFFGLPluginManager::GetParamElementName(uint32_t index, uint32_t element) const {
     const ParamInfo* p = info(index);
-    if (!p || element >= p->elements.size()) return nullptr;
+    if (!p) return nullptr;
+    if (p->type != ffgl::kTypeOption) return element == 0 ? "" : nullptr;
+    if (element >= p->elements.size()) return nullptr;
     return p->elements[element].label.c_str();
 }
 
 bool CFFGLPluginManager::GetParamElementValue(uint32_t index, uint32_t element, float* value) const {
     const ParamInfo* p = info(index);
-    if (!p || element >= p->elements.size()) return false;
+    if (!p) return false;
+    if (p->type != ffgl::kTypeOption) {
+        if (element != 0) return false;
+        *value = 0.0f;
+        return true;
+    }
+    if (element >= p->elements.size()) return false;
     *value = p->elements[element].value;
     return true;
 }
