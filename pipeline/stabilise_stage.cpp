@@ -37,7 +37,7 @@ GLuint FXBase::StabiliseStage(const ffgl::TextureRecord& input, const FrameSetup
         reveal_.release();
         stabilisedWidth_ = 0;
         stabilisedHeight_ = 0;
-        if (!stabilised_.recreate(ws, hs, GL_RGBA8)) {
+        if (!stabilised_.recreate(ws, hs, GL_RGBA16)) {
             stabilised_.release();
             return input.handle;
         }
@@ -50,7 +50,7 @@ GLuint FXBase::StabiliseStage(const ffgl::TextureRecord& input, const FrameSetup
     bool runReveal = false;
     if (reveal && LazyProgram(revealProgram_, revealLatch_, zt::glsl::reveal_pass)) {
         if (!reveal_.exists()) {
-            if (reveal_.recreate(ws, hs, GL_RGBA8)) {
+            if (reveal_.recreate(ws, hs, GL_RGBA16)) {
                 // The reveal reads its history even while warming up; a
                 // cleared start keeps stale memory from showing as a ghost.
                 reveal_.entry[0].clear();

@@ -18,12 +18,15 @@ void main()
     float as = warm > 0.5 ? p.a + ( c.a - p.a ) * k : c.a;
 
     // Where the current alpha almost vanishes the last known colour stays
-    // while the alpha fades.
+    // while the alpha fades. With no colour known yet, a faint pixel takes
+    // its own: else it would stay black for as long as it stays faint.
     vec3 rgb = vec3( 0.0 );
     if( c.a > 0.02 )
         rgb = c.rgb / c.a;
     else if( p.a > 0.001 )
         rgb = p.rgb / p.a;
+    else if( c.a > 0.0001 )
+        rgb = c.rgb / c.a;
 
     fragColor = vec4( rgb * as, as );
 }

@@ -164,3 +164,50 @@ TEST_F(FieldProbe, ResizeThatChangesTheGridRestartsTheMotionField) {
 
 }  // namespace
 }  // namespace pipeline_test
+
+namespace pipeline_test {
+namespace {
+
+// What decays frame by frame must reach its end, not stall where one more
+// step rounds back to the stored value: a figure that walked and then stands
+// is, 10 s later, the exact source again, at the slowest decay there is.
+struct FadeCase {
+    float decay;
+    double framesPerSecond;
+};
+
+// The largest difference between the output and the 8-bit source after a
+// soft figure walked for half a second and then stood for 10 s; `edgeSmooth`
+// 1 makes the stabiliser's alpha smoothing as slow as it gets.
+float residueAfterStanding(HostTest& test, const FadeCase& c) {
+    const ffgl::ViewportRecord viewport{0, 0, 480, 16};
+    void* instance = test.Instantiate(viewport);
+    EXPECT_NE(instance, nullptr);
+    test.Set(instance, "Motion_Mode", 1.0f);
+    test.Set(instance, "Motion_Decay", c.decay);
+    test.Set(instance, "Scope", 1.0f);
+    test.Set(instance, "Edge_Smooth", 1.0f);
+    const int walking = static_cast<int>(std::lround(0.5 * c.framesPerSecond));
+    const int standing = static_cast<int>(std::lround(10.0 * c.framesPerSecond));
+    zthost::Picture input, output;
+    for (int frame = 0; frame <= walking + standing; ++frame) {
+        const int step = std::min(frame, walking);
+        input = softBox(480, 16, 160.0 + 240.0 * step / c.framesPerSecond, 8, 60, 5, 6.0);
+        output = test.FrameAt(instance, frame / c.framesPerSecond, input, viewport);
+    }
+    EXPECT_EQ(test.session->deinstantiate(instance), ffgl::kSuccess);
+    return zthost::maxDifference(output, asUploaded8(input));
+}
+
+TEST_F(Tintel, LookFadesToTheExactSourceOnceTheFigureStops) {
+    // Lower decays fade sooner: the top of the range is the case to hold.
+    for (const FadeCase& c : {FadeCase{0.99f, 30.0}, FadeCase{0.99f, 60.0}}) {
+        const float residue = residueAfterStanding(*this, c);
+        EXPECT_LE(residue, 1.0f / 255.0f) << "Motion_Decay " << c.decay << " at " << c.framesPerSecond
+                                          << " fps: " << residue * 255.0f << "/255 left";
+    }
+    ExpectContractIntact();
+}
+
+}  // namespace
+}  // namespace pipeline_test

@@ -58,13 +58,14 @@ protected:
     // frames of the picture; the last one is returned.
     zthost::Picture Render(const zthost::Picture& picture, const std::vector<Setting>& settings = {},
                            zthost::TextureFormat format = zthost::TextureFormat::RGBA32F, uint32_t hardwareWidth = 0,
-                           uint32_t hardwareHeight = 0, int frames = 2) {
+                           uint32_t hardwareHeight = 0, int frames = 2,
+                           const zthost::RGBA& outside = {1.0f, 0.0f, 1.0f, 1.0f}) {
         void* instance = session->instantiate(kViewport);
         EXPECT_NE(instance, nullptr);
         if (instance == nullptr) return {};
         EXPECT_EQ(plugin->setParameter(instance, kInertia, 0.0f), ffgl::kSuccess);
         for (const Setting& s : settings) EXPECT_EQ(plugin->setParameter(instance, s.index, s.value), ffgl::kSuccess);
-        zthost::Texture texture = zthost::uploadPicture(picture, format, hardwareWidth, hardwareHeight);
+        zthost::Texture texture = zthost::uploadPicture(picture, format, hardwareWidth, hardwareHeight, outside);
         target->clear({0.5f, 0.5f, 0.5f, 0.5f});
         for (int f = 0; f < frames; ++f) {
             EXPECT_EQ(session->process(instance, *target, kViewport, {texture.record()}), ffgl::kSuccess);
@@ -185,14 +186,22 @@ TEST_F(TintelOutput, MixZeroReturnsTheSource) {
 }
 
 // The same picture alone in its texture and inside a larger one filled with
-// opaque magenta must give the same output.
+// opaque magenta must give the same output; inside one filled with green,
+// exactly the same, since nothing outside the picture may reach it. Alone
+// and inside differ slightly with the stabiliser on ("Person"): its 16-bit
+// copy of the input has the larger texture's size, and the software
+// rasteriser filters it with size-dependent rounding (up to 1.5e-3 after the
+// relief's gradients).
 class TintelInsideLargerTexture : public TintelOutput, public ::testing::WithParamInterface<std::vector<Setting>> {};
 
 TEST_P(TintelInsideLargerTexture, NeverShowsWhatLiesOutsideThePicture) {
     const zthost::Picture in = zthost::testPattern(kW, kH);
     const zthost::Picture alone = Render(in, GetParam(), zthost::TextureFormat::RGBA8, 0, 0, 3);
     const zthost::Picture inside = Render(in, GetParam(), zthost::TextureFormat::RGBA8, kW + 13, kH + 13, 3);
-    EXPECT_LT(zthost::maxDifference(inside, alone), 1e-3f) << zthost::firstDifference(inside, alone, 1e-3f);
+    const zthost::Picture insideGreen =
+        Render(in, GetParam(), zthost::TextureFormat::RGBA8, kW + 13, kH + 13, 3, {0.0f, 1.0f, 0.0f, 1.0f});
+    EXPECT_EQ(zthost::maxDifference(inside, insideGreen), 0.0f) << zthost::firstDifference(inside, insideGreen, 0.0f);
+    EXPECT_LT(zthost::maxDifference(inside, alone), 2e-3f) << zthost::firstDifference(inside, alone, 2e-3f);
 }
 
 // Studio 3D is not combined with "Person" here: its edge tube drifts with the
