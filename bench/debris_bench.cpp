@@ -21,7 +21,7 @@
 #include "ffgl/plugin_info.h"
 #include "draw_timer.h"
 #include "host/host.h"
-#include "plugin/fx_base.h"
+#include "framework/fx_base.h"
 #include "ztmedia/footage.h"
 
 namespace {
@@ -55,7 +55,7 @@ constexpr int kPieces = 96;
 enum class Layout { Spread, Corner, Away };
 const char* kLayoutNames[] = {"spread", "corner", "away"};
 
-void seedAll(FXBase* fx, const zt::MaterialRow& m, Layout layout) {
+void seedAll(zt::framework::FXBase* fx, const zt::debris::MaterialRow& m, Layout layout) {
     const bool corner = layout == Layout::Corner;
     std::vector<float> data[4];
     for (auto& d : data) d.assign(kPieces * 4, 0.0f);
@@ -73,13 +73,13 @@ void seedAll(FXBase* fx, const zt::MaterialRow& m, Layout layout) {
         }
     }
     for (int k = 0; k < 4; ++k) {
-        glBindTexture(GL_TEXTURE_2D, fx->DebrisStateTexture(k));
+        glBindTexture(GL_TEXTURE_2D, fx->debrisStateTexture(k));
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPieces, 1, GL_RGBA, GL_FLOAT, data[k].data());
     }
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-const char* kNames[zt::kMaterialRows] = {"Fragment", "Solid",    "Leaf Paper", "Water",     "Viscous",
+const char* kNames[zt::debris::kMaterialRows] = {"Fragment", "Solid",    "Leaf Paper", "Water",     "Viscous",
                                          "Gas Fire", "Light",    "Sparks",     "Sand Dust", "Digital"};
 
 struct Row {
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     const ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
     session.setBinding(zthost::HostBinding{0, viewport});
     void* instance = session.instantiate(viewport);
-    FXBase* fx = instance ? dynamic_cast<FXBase*>(static_cast<CFFGLPlugin*>(instance)) : nullptr;
+    zt::framework::FXBase* fx = instance ? dynamic_cast<zt::framework::FXBase*>(static_cast<CFFGLPlugin*>(instance)) : nullptr;
     if (fx == nullptr) {
         std::fprintf(stderr, "no instance\n");
         return 1;
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
         zthost::Texture texture = zthost::uploadPicture(input, zthost::TextureFormat::RGBA8);
         zthost::RenderTarget out(w, h);
         context->makeCurrent();
-        if (row >= 0 && fx->DebrisStateTexture(0) != 0) seedAll(fx, zt::kMaterials[row], layout);
+        if (row >= 0 && fx->debrisStateTexture(0) != 0) seedAll(fx, zt::debris::kMaterials[row], layout);
         glFinish();
         std::map<std::string, double> ms;
         if (into) ztbench::timeDraws(stageOf, &ms);
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
         plugin->setParameter(instance, param("Material"), static_cast<float>(row + 2));
         // Warm-up once: state and programs exist after it and survive a
         // change of material.
-        if (fx->DebrisStateTexture(0) == 0) frame(row, layout, nullptr);
+        if (fx->debrisStateTexture(0) == 0) frame(row, layout, nullptr);
         Row r;
         for (int n = 0; n < frames; ++n) frame(row, layout, &r);
         return r;
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
         selected.push_back(std::clamp(static_cast<int>(std::strtol(p, nullptr, 10)), 0, 9));
         while (p[1] >= '0' && p[1] <= '9') ++p;
     }
-    std::vector<Row> rows(zt::kMaterialRows);
+    std::vector<Row> rows(zt::debris::kMaterialRows);
     for (int row : selected) {
         Row& r = rows[row] = run(row, Layout::Spread);
         const double debris = r.ms["sim"] + r.ms["atlas"] + r.ms["render"];

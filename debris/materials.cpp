@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace zt {
+namespace zt::debris {
 
 // clang-format off
 const MaterialRow kMaterials[kMaterialRows] = {
@@ -30,4 +30,4 @@ int materialRow(float materialValue, int autoRow) {
     return static_cast<int>(std::clamp(row, 0.0, static_cast<double>(kMaterialRows - 1)));
 }
 
-}  // namespace zt
+}  // namespace zt::debris

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace zt {
+namespace zt::debris {
 
 struct MaterialRow {
     float mG;        // gravity, uv/s^2; [0, 0.5) picks a weak random gravity
@@ -35,9 +35,12 @@ static_assert(sizeof(MaterialRow) == 23 * 4, "a row is 23 four-byte fields");
 
 constexpr int kMaterialRows = 10;
 extern const MaterialRow kMaterials[kMaterialRows];
+// The row names as a host shows them, in row order.
+inline constexpr const char* kMaterialNames[kMaterialRows] = {
+    "Fragment", "Solid", "Leaf Paper", "Water", "Viscous", "Gas Fire", "Light", "Sparks", "Sand Dust", "Digital"};
 
 // The row the Material option selects, or -1 when debris is off ("None").
 // "Auto" is the effect's own row; values past the list select the last row.
 int materialRow(float materialValue, int autoRow);
 
-}  // namespace zt
+}  // namespace zt::debris

@@ -5,28 +5,26 @@
 
 #include <cstdio>
 
+#include "diagnostics/pass_stages.h"
 #include "ffgl/gl.h"
 
-namespace zt {
-
-// The frame's stages, in the order Render opens them and the line prints them.
-enum class PassStage : int { Stab, Fields, Hist, Pre, State, Main, Blit, Debris };
+namespace zt::diagnostics {
 
 // The GPU side: one time-elapsed query per stage. Kept apart so the
 // averaging can be checked against known times.
 class ElapsedQueries {
 public:
     virtual ~ElapsedQueries() = default;
-    virtual void Create(GLuint* names, int count) = 0;
-    virtual void Begin(GLuint name) = 0;
-    virtual void End() = 0;
+    virtual void create(GLuint* names, int count) = 0;
+    virtual void begin(GLuint name) = 0;
+    virtual void end() = 0;
     // Waits until the GPU has finished what the query measured.
-    virtual GLuint64 ResultNs(GLuint name) = 0;
+    virtual GLuint64 resultNs(GLuint name) = 0;
 };
 
 class PassTiming {
 public:
-    static constexpr int kStages = 8;
+    static constexpr int kStages = static_cast<int>(kPassStages);
     static constexpr int kFramesPerLine = 30;
 
     // Lines go to `out`, or to standard error when it is null.
@@ -36,10 +34,10 @@ public:
 
     // Ends the open stage's query and begins this one's; only one
     // time-elapsed query can run at a time.
-    void Open(PassStage stage);
+    void open(PassStage stage);
     // Ends the frame: reads every stage opened since the last report, and
     // every 30th frame prints the means and starts over.
-    void Report();
+    void report();
 
     bool enabled() const { return enabled_; }
 
@@ -60,7 +58,7 @@ private:
 // The process's pass timing, shared by every instance: a line covers the
 // frames of all of them. Render calls PassPoint at the start of each stage
 // and PassReport after the last one.
-void PassPoint(PassStage stage);
-void PassReport();
+void passPoint(PassStage stage);
+void passReport();
 
-}  // namespace zt
+}  // namespace zt::diagnostics

@@ -5,7 +5,7 @@
 
 #include "ffgl/plugin_info.h"
 
-namespace zt {
+namespace zt::diagnostics {
 
 namespace {
 
@@ -30,28 +30,28 @@ std::string PluginName() {
 
 }  // namespace
 
-double MonotonicSeconds() {
+double monotonicSeconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 PerfSwitch::PerfSwitch(EnvLookup env) : env_(env) {}
 
-PerfSwitch& PerfSwitch::Process() {
+PerfSwitch& PerfSwitch::process() {
     static PerfSwitch process(RealGetEnv);
     return process;
 }
 
-void PerfSwitch::ScanIfDue(double now) {
+void PerfSwitch::scanIfDue(double now) {
     if (now < nextScan_ && nextScan_ <= now + kScanClockSlack) return;
     nextScan_ = now + kScanInterval;
     enabled_ = env_("FX_PERF") != nullptr;
     foundFolder_.clear();
     // Built once; an empty list is tried again, the environment may have
     // been incomplete.
-    if (candidates_.empty()) candidates_ = PerfCandidateFolders(env_);
+    if (candidates_.empty()) candidates_ = perfCandidateFolders(env_);
     for (const std::string& folder : candidates_) {
-        if (PathExists(folder + "perf_on")) {
+        if (pathExists(folder + "perf_on")) {
             enabled_ = true;
             foundFolder_ = folder;
             return;
@@ -60,21 +60,21 @@ void PerfSwitch::ScanIfDue(double now) {
     if (enabled_ && !candidates_.empty()) foundFolder_ = candidates_.front();
 }
 
-PerfLog::PerfLog() : PerfLog(PerfSwitch::Process(), MonotonicSeconds) {}
+PerfLog::PerfLog() : PerfLog(PerfSwitch::process(), monotonicSeconds) {}
 
 PerfLog::PerfLog(PerfSwitch& perfSwitch, Clock clock) : switch_(&perfSwitch), clock_(clock) {}
 
-void PerfLog::FrameStart() {
+void PerfLog::frameStart() {
     const double now = clock_();
     if (now >= nextCheck_) {
         nextCheck_ = now + kCheckInterval;
-        switch_->ScanIfDue(now);
+        switch_->scanIfDue(now);
         folder_ = switch_->foundFolder();
         if (!switch_->enabled()) {
             on_ = false;
             return;
         }
-        if (!on_) StartWindow(now);
+        if (!on_) startWindow(now);
         on_ = true;
     } else if (!on_) {
         return;
@@ -87,13 +87,13 @@ void PerfLog::FrameStart() {
         for (bool& pending : pending_) pending = false;
         currentSlot_ = 0;
     }
-    CollectFinishedSlots();
+    collectFinishedSlots();
     // A slot still in flight from four frames ago skips this frame's GPU
     // sample rather than wait for it.
     if (!pending_[currentSlot_]) glQueryCounter(queries_[2 * currentSlot_], GL_TIMESTAMP);
 }
 
-void PerfLog::CollectFinishedSlots() {
+void PerfLog::collectFinishedSlots() {
     for (int slot = 0; slot < kSlots; ++slot) {
         if (!pending_[slot]) continue;
         GLint available = 0;
@@ -113,7 +113,7 @@ void PerfLog::CollectFinishedSlots() {
     }
 }
 
-void PerfLog::FrameEnd(int width, int height, float scale) {
+void PerfLog::frameEnd(int width, int height, float scale) {
     if (!on_) return;
     const double now = clock_();
     if (!pending_[currentSlot_]) {
@@ -126,13 +126,13 @@ void PerfLog::FrameEnd(int width, int height, float scale) {
     if (cpu > cpuMax_) cpuMax_ = cpu;
     ++frameCount_;
     if (now < nextLine_) return;
-    WriteLine(now, width, height, scale);
+    writeLine(now, width, height, scale);
     // A line that could not be written still closes its window, so the next
     // one again covers five seconds.
-    StartWindow(now);
+    startWindow(now);
 }
 
-void PerfLog::Release() {
+void PerfLog::release() {
     if (queriesCreated_) glDeleteQueries(2 * kSlots, queries_);
     for (GLuint& query : queries_) query = 0;
     for (bool& pending : pending_) pending = false;
@@ -140,7 +140,7 @@ void PerfLog::Release() {
     on_ = false;
 }
 
-void PerfLog::StartWindow(double now) {
+void PerfLog::startWindow(double now) {
     frameCount_ = 0;
     gpuCount_ = 0;
     cpuTotal_ = 0.0;
@@ -151,10 +151,10 @@ void PerfLog::StartWindow(double now) {
     nextLine_ = now + kLineInterval;
 }
 
-void PerfLog::WriteLine(double now, int width, int height, float scale) const {
-    const std::string stamp = LocalTimeStamp();
+void PerfLog::writeLine(double now, int width, int height, float scale) const {
+    const std::string stamp = localTimeStamp();
     const std::string name = PluginName();
-    std::FILE* file = OpenForAppend(folder_ + "perf.log");
+    std::FILE* file = openForAppend(folder_ + "perf.log");
     if (file == nullptr) return;
     const double seconds = now - windowStart_ > 0.001 ? now - windowStart_ : 0.001;
     const double gpuMean = gpuCount_ > 0 ? gpuTotal_ / gpuCount_ : -1.0;
@@ -166,4 +166,4 @@ void PerfLog::WriteLine(double now, int width, int height, float scale) const {
     std::fclose(file);
 }
 
-}  // namespace zt
+}  // namespace zt::diagnostics

@@ -9,10 +9,10 @@
 #include "diagnostics/platform_paths.h"
 #include "ffgl/gl.h"
 
-namespace zt {
+namespace zt::diagnostics {
 
 // Seconds on a clock that never goes back.
-double MonotonicSeconds();
+double monotonicSeconds();
 
 // Whether the log is on and where it goes. One per process, shared by every
 // instance, so the file system is looked at no more than every 3 seconds
@@ -24,11 +24,11 @@ public:
     PerfSwitch& operator=(const PerfSwitch&) = delete;
 
     // The process's own, reading the real environment.
-    static PerfSwitch& Process();
+    static PerfSwitch& process();
 
     // Looks for the marker again when the last look is 3 s old, or when the
     // clock has gone back since.
-    void ScanIfDue(double now);
+    void scanIfDue(double now);
 
     bool enabled() const { return enabled_; }
     // Where the log goes: the marker's folder, or with FX_PERF alone the
@@ -60,13 +60,13 @@ public:
 
     // Looks at the switch when 3 s have passed; when on, marks the frame's
     // start on the CPU and the GPU and collects finished GPU samples.
-    void FrameStart();
+    void frameStart();
     // When on, marks the frame's end and writes the line when 5 s are up.
     // `scale` is the frame's render scale, 1 for full size.
-    void FrameEnd(int width, int height, float scale);
+    void frameEnd(int width, int height, float scale);
     // The GL context is going: deletes the queries and goes off until the
     // next look at the switch.
-    void Release();
+    void release();
 
     bool on() const { return on_; }
     const std::string& folder() const { return folder_; }
@@ -74,9 +74,9 @@ public:
 private:
     static constexpr int kSlots = 4;
 
-    void StartWindow(double now);
-    void CollectFinishedSlots();
-    void WriteLine(double now, int width, int height, float scale) const;
+    void startWindow(double now);
+    void collectFinishedSlots();
+    void writeLine(double now, int width, int height, float scale) const;
 
     PerfSwitch* switch_;
     Clock clock_;
@@ -101,4 +101,4 @@ private:
     std::string folder_;
 };
 
-}  // namespace zt
+}  // namespace zt::diagnostics

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #endif
 
-namespace zt {
+namespace zt::diagnostics {
 
 namespace {
 
@@ -72,7 +72,7 @@ constexpr char kUnderEnvFolder[] = "/Documents/ZentFX/";
 
 }  // namespace
 
-std::vector<std::string> PerfCandidateFolders(EnvLookup env) {
+std::vector<std::string> perfCandidateFolders(EnvLookup env) {
     std::vector<std::string> folders;
 #if defined(_WIN32)
     const std::string& documents = ShellDocumentsFolder();
@@ -95,7 +95,7 @@ std::vector<std::string> PerfCandidateFolders(EnvLookup env) {
     return folders;
 }
 
-bool PathExists(const std::string& path) {
+bool pathExists(const std::string& path) {
 #if defined(_WIN32)
     std::wstring wide = WidePath(path);
     struct _stat64 status;
@@ -106,7 +106,7 @@ bool PathExists(const std::string& path) {
 #endif
 }
 
-std::FILE* OpenForAppend(const std::string& path) {
+std::FILE* openForAppend(const std::string& path) {
 #if defined(_WIN32)
     std::wstring wide = WidePath(path);
     return wide.empty() ? nullptr : _wfopen(wide.c_str(), L"ab");
@@ -115,7 +115,7 @@ std::FILE* OpenForAppend(const std::string& path) {
 #endif
 }
 
-std::string LocalTimeStamp() {
+std::string localTimeStamp() {
     struct tm local;
 #if defined(_WIN32)
     __time64_t now = _time64(nullptr);
@@ -131,4 +131,4 @@ std::string LocalTimeStamp() {
     return std::string(text, length);
 }
 
-}  // namespace zt
+}  // namespace zt::diagnostics

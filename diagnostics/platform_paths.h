@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace zt {
+namespace zt::diagnostics {
 
 // getenv's shape, so tests can hand in an environment of their own.
 using EnvLookup = const char* (*)(const char* name);
@@ -16,17 +16,17 @@ using EnvLookup = const char* (*)(const char* name);
 // preference, each ending in the path separator. A source that is missing
 // or empty adds no folder. On Windows the first is the shell's Documents
 // folder, asked once per process.
-std::vector<std::string> PerfCandidateFolders(EnvLookup env);
+std::vector<std::string> perfCandidateFolders(EnvLookup env);
 
 // Whether anything, file or folder, exists at `path` (a byte string, UTF-8
 // or the system code page).
-bool PathExists(const std::string& path);
+bool pathExists(const std::string& path);
 
 // Opens `path` for appending without newline translation; null on failure.
-std::FILE* OpenForAppend(const std::string& path);
+std::FILE* openForAppend(const std::string& path);
 
 // The local wall-clock time as "YYYY-MM-DD HH:MM:SS"; empty when the system
 // cannot say.
-std::string LocalTimeStamp();
+std::string localTimeStamp();
 
-}  // namespace zt
+}  // namespace zt::diagnostics

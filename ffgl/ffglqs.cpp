@@ -120,7 +120,7 @@ const char* Plugin::GetTextParameter(uint32_t /*index*/) { return nullptr; }
 
 FFResult Plugin::ProcessOpenGL(ffgl::ProcessRecord* frame) {
     if (!shader.isReady()) return ffgl::kFailure;
-    clock_.Step(GetHostTime());
+    clock_.step(GetHostTime());
     ffgl::ScopedProgram programScope(shader.name());
     SetDefaultUniforms(shader);
     Update();

@@ -6,24 +6,24 @@
 
 namespace ffgl {
 
-FrameClock::FrameClock() : startNs_(WallClockNs()) {}
+FrameClock::FrameClock() : startNs_(wallClockNs()) {}
 
-int64_t FrameClock::WallClockNs() {
+int64_t FrameClock::wallClockNs() {
     using namespace std::chrono;
     return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-bool FrameClock::DemoMode() {
+bool FrameClock::demoMode() {
     static const bool demo = std::getenv("FX_DEMO_CLOCK") != nullptr;
     return demo;
 }
 
-void FrameClock::Step(double hostTime) {
-    bool demo = DemoMode();
-    Step(demo, demo ? 0 : WallClockNs(), hostTime);
+void FrameClock::step(double hostTime) {
+    bool demo = demoMode();
+    step(demo, demo ? 0 : wallClockNs(), hostTime);
 }
 
-void FrameClock::Step(bool demoMode, int64_t wallClockNs, double hostTime) {
+void FrameClock::step(bool demoMode, int64_t wallClockNs, double hostTime) {
     ++frame_;
     if (demoMode) {
         float t = static_cast<float>(std::fmod(hostTime, 4096.0));

@@ -13,16 +13,16 @@ public:
     // One frame: advances the count and the time. In demonstration mode the
     // time follows the host time (modulo 4096 s), so recorded sessions replay
     // identically; otherwise it is wall-clock seconds since construction.
-    void Step(bool demoMode, int64_t wallClockNs, double hostTime);
-    void Step(double hostTime);
+    void step(bool demoMode, int64_t wallClockNs, double hostTime);
+    void step(double hostTime);
 
     uint32_t frame() const { return frame_; }
     float time() const { return time_; }
     float deltaTime() const { return deltaTime_; }
 
-    static int64_t WallClockNs();
+    static int64_t wallClockNs();
     // Decided once per process from FX_DEMO_CLOCK (present, whatever its value).
-    static bool DemoMode();
+    static bool demoMode();
 
 private:
     int64_t startNs_;

@@ -47,3 +47,12 @@ FFMixed Dispatch(uint32_t functionCode, FFMixed inputValue, void* instanceID);
 void SetHostLogCallback(void (*log)(char* message));
 
 }  // namespace ffgl
+
+// The library's two exports. Written once, in the source file of a plugin
+// library that defines its PluginInfo, so they are part of the library's own
+// objects and the linker always keeps them.
+#define ZT_FFGL_ENTRY_POINTS()                                                                              \
+    FFGL_EXPORT FFMixed FFGL_CALL plugMain(uint32_t functionCode, FFMixed inputValue, void* instanceID) { \
+        return ffgl::Dispatch(functionCode, inputValue, instanceID);                                      \
+    }                                                                                                     \
+    FFGL_EXPORT void FFGL_CALL SetLogCallback(void (*log)(char* message)) { ffgl::SetHostLogCallback(log); }

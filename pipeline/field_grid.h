@@ -5,14 +5,14 @@
 #include <cmath>
 #include <cstdint>
 
-namespace zt {
+namespace zt::pipeline {
 
 struct FieldGrid {
     static constexpr int kColumns = 480;
     int columns = kColumns;
     int rows = 16;
 
-    static FieldGrid ForViewport(uint32_t width, uint32_t height) {
+    static FieldGrid forViewport(uint32_t width, uint32_t height) {
         double w = width < 1 ? 1.0 : static_cast<double>(width);
         double h = height < 1 ? 1.0 : static_cast<double>(height);
         double r = std::round(kColumns * h / w);  // halves away from zero
@@ -26,4 +26,4 @@ struct FieldGrid {
     float texelV() const { return 1.0f / static_cast<float>(rows); }
 };
 
-}  // namespace zt
+}  // namespace zt::pipeline

@@ -1,6 +1,6 @@
 // One offscreen pass: the full-screen quad drawn with one program into one
-// target at the target's size. Bindings are restored afterwards; the
-// viewport is left for the stage to restore.
+// target at the target's size. Every binding it changes and the viewport are
+// restored when it returns.
 #pragma once
 
 #include <cmath>
@@ -11,7 +11,7 @@
 #include "ffgl/scopes.h"
 #include "pipeline/render_target.h"
 
-namespace zt {
+namespace zt::pipeline {
 
 struct TextureUnit {
     GLuint unit;
@@ -22,7 +22,7 @@ template <typename SetUniforms>
 void drawPass(const ffgl::Quad& quad, ffgl::Program& program, const RenderTarget& target,
               std::initializer_list<TextureUnit> textures, SetUniforms&& setUniforms) {
     ffgl::ScopedFramebuffer framebuffer(target.framebuffer());
-    glViewport(0, 0, target.width(), target.height());
+    ffgl::ScopedViewport viewport(0, 0, target.width(), target.height());
     ffgl::ScopedProgram use(program.name());
     ffgl::ScopedTextures bound;
     for (const TextureUnit& t : textures) bound.bind(t.unit, t.texture);
@@ -37,4 +37,4 @@ inline float retained(float perSixtieth, float dt) {
     return std::pow(perSixtieth, 60.0f * dt);
 }
 
-}  // namespace zt
+}  // namespace zt::pipeline

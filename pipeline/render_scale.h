@@ -5,26 +5,29 @@
 #include <algorithm>
 #include <cmath>
 
-namespace zt {
+namespace zt::pipeline {
 
-// Render_Scale option: 1 "Full", 2 "75%", 3 "50%"; anything else "Auto".
-inline float renderScale(int viewportWidth, int viewportHeight, int option) {
-    switch (option) {
-        case 1:
+// The render-scale choices a host can make; Auto picks a factor from the
+// viewport's size.
+enum class RenderScaleChoice { Auto, Full, ThreeQuarters, Half };
+
+inline float renderScale(int viewportWidth, int viewportHeight, RenderScaleChoice choice) {
+    switch (choice) {
+        case RenderScaleChoice::Full:
             return 1.0f;
-        case 2:
+        case RenderScaleChoice::ThreeQuarters:
             return 0.75f;
-        case 3:
+        case RenderScaleChoice::Half:
             return 0.5f;
-        default: {
-            double pixels = static_cast<double>(viewportWidth) * static_cast<double>(viewportHeight);
-            if (pixels > 1.0) {
-                double s = std::sqrt(8294400.0 / pixels);
-                if (s < 0.92) return static_cast<float>(s);
-            }
-            return 1.0f;
-        }
+        case RenderScaleChoice::Auto:
+            break;
     }
+    double pixels = static_cast<double>(viewportWidth) * static_cast<double>(viewportHeight);
+    if (pixels > 1.0) {
+        double s = std::sqrt(8294400.0 / pixels);
+        if (s < 0.92) return static_cast<float>(s);
+    }
+    return 1.0f;
 }
 
 struct RenderSize {
@@ -79,4 +82,4 @@ inline Size preSize(const RenderSize& render, float preScale, double pixelBudget
                      std::lround(static_cast<float>(render.height) * e), std::max(4096.0, pixelBudget));
 }
 
-}  // namespace zt
+}  // namespace zt::pipeline

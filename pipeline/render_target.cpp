@@ -2,7 +2,7 @@
 
 #include "ffgl/scopes.h"
 
-namespace zt {
+namespace zt::pipeline {
 
 RenderTarget::~RenderTarget() {
     if (exists() || texture_ != 0) release();
@@ -88,4 +88,4 @@ void RenderTarget::clear() {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-}  // namespace zt
+}  // namespace zt::pipeline

@@ -6,7 +6,7 @@
 #include "ffgl/abi.h"
 #include "ffgl/gl.h"
 
-namespace zt {
+namespace zt::pipeline {
 
 class RenderTarget {
 public:
@@ -50,6 +50,7 @@ struct TargetPair {
 
     RenderTarget& current() { return entry[index]; }
     RenderTarget& other() { return entry[index ^ 1]; }
+    const RenderTarget& current() const { return entry[index]; }
     bool exists() const { return entry[0].exists() && entry[1].exists(); }
     // 1 once the history of both entries is real, 0 while warming up.
     float warm() const { return warmup <= 0 ? 1.0f : 0.0f; }
@@ -66,4 +67,35 @@ struct TargetPair {
     }
 };
 
-}  // namespace zt
+// The size one or more targets were last made for. Every target of a stage
+// goes through ensure(), so "recreate when the size changes or a target is
+// missing, and forget the size when that fails" is written once.
+class TargetSize {
+public:
+    enum class Change { Kept, Made, Failed };
+
+    // Calls make() unless the targets exist (`present`) at this size already.
+    // make() answers whether every target now exists; on failure the size is
+    // forgotten, so the next frame tries again.
+    template <typename Make>
+    Change ensure(int width, int height, bool present, Make&& make) {
+        if (present && width == width_ && height == height_) return Change::Kept;
+        const bool made = make();
+        width_ = made ? width : 0;
+        height_ = made ? height : 0;
+        return made ? Change::Made : Change::Failed;
+    }
+    void reset() {
+        width_ = 0;
+        height_ = 0;
+    }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool empty() const { return width_ == 0; }
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+};
+
+}  // namespace zt::pipeline

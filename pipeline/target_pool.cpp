@@ -5,7 +5,7 @@
 
 #include "ffgl/platform.h"
 
-namespace zt {
+namespace zt::pipeline {
 
 struct SharedTarget {
     void* context;
@@ -76,4 +76,4 @@ int SharedTargetSlot::referenceCount() const { return shared_ ? shared_->referen
 
 int sharedTargetCount() { return static_cast<int>(pool().size()); }
 
-}  // namespace zt
+}  // namespace zt::pipeline

@@ -5,7 +5,7 @@
 
 #include "pipeline/render_target.h"
 
-namespace zt {
+namespace zt::pipeline {
 
 struct SharedTarget;
 
@@ -33,4 +33,4 @@ private:
 // Number of canvases in the pool, for tests.
 int sharedTargetCount();
 
-}  // namespace zt
+}  // namespace zt::pipeline

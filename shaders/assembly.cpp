@@ -3,7 +3,7 @@
 #include "shaders/library.h"
 #include "shaders/safe_math.h"
 
-namespace zt {
+namespace zt::shaders {
 
 namespace {
 
@@ -73,4 +73,4 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-}  // namespace zt
+}  // namespace zt::shaders

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace zt {
+namespace zt::shaders {
 
 struct AssemblyFlags {
     bool genericInertia = false;  // the framework displaces the whole effect
@@ -30,4 +30,4 @@ std::string assembleStateSource(const std::string& effectText);
 std::string replaceFirst(std::string text, const std::string& from, const std::string& to);
 std::string replaceAll(std::string text, const std::string& from, const std::string& to);
 
-}  // namespace zt
+}  // namespace zt::shaders

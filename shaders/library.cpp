@@ -1,8 +1,8 @@
-#include "library.h"
+#include "shaders/library.h"
 
-#include "glsl_texts.h"
+#include "shaders_glsl.h"
 
-namespace zt {
+namespace zt::shaders {
 
 const std::string& commonLibraryText() {
     // GLSL needs every name declared before use, so the order is binding.
@@ -19,4 +19,6 @@ const char* safeMathPrelude() { return glsl::safe_math_prelude; }
 
 const char* compositionWrapper() { return glsl::composition_wrapper; }
 
-}  // namespace zt
+const char* passthroughVertex() { return glsl::passthrough_vertex; }
+
+}  // namespace zt::shaders

@@ -1,10 +1,11 @@
 // The framework's GLSL texts that surround every effect: the common library,
-// the safe-math prelude and the final composition wrapper.
+// the safe-math prelude, the final composition wrapper, and the vertex
+// program of every full-screen pass.
 #pragma once
 
 #include <string>
 
-namespace zt {
+namespace zt::shaders {
 
 // The common shader library: its pieces joined in order, built on first use.
 const std::string& commonLibraryText();
@@ -16,4 +17,7 @@ const char* safeMathPrelude();
 // Studio 3D, motion reveal and the screen logo, each behind its FX_ switch.
 const char* compositionWrapper();
 
-}  // namespace zt
+// The vertex program of the stand-alone passes: the quad's uv as `uv`.
+const char* passthroughVertex();
+
+}  // namespace zt::shaders

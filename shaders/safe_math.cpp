@@ -1,6 +1,6 @@
 #include "shaders/safe_math.h"
 
-namespace zt {
+namespace zt::shaders {
 
 namespace {
 
@@ -40,4 +40,4 @@ std::string rewriteSafeMath(std::string text) {
     return text;
 }
 
-}  // namespace zt
+}  // namespace zt::shaders

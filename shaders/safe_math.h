@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace zt {
+namespace zt::shaders {
 
 // Applies the seven renaming rules, in their fixed order, to calls (a name
 // followed by optional spaces or tabs and "(") that are not part of a longer
@@ -15,4 +15,4 @@ std::string rewriteSafeMath(std::string text);
 // One rule over the whole text; exposed for tests.
 std::string rewriteCalls(std::string text, const std::string& name, const std::string& replacement);
 
-}  // namespace zt
+}  // namespace zt::shaders

@@ -122,7 +122,7 @@ TEST_F(DebrisBadInput, MaterialPastTheListIsHarmless) {
             const zthost::Picture out = Frame(instance, vp, n);
             ASSERT_EQ(firstInvalidPremultiplied(out), "") << "frame " << n;
             // Debris off never made a state; there is nothing to check then.
-            if (Effect(instance)->DebrisStateTexture(0) != 0) {
+            if (Effect(instance)->debrisStateTexture(0) != 0) {
                 ASSERT_EQ(firstBadPiece(Read(instance)), "") << "frame " << n;
             }
         }

@@ -17,7 +17,7 @@
 #include "ffgl/plugin_info.h"
 #include "host/host.h"
 #include "host_calls/plugin_fixture.h"
-#include "plugin/fx_base.h"
+#include "framework/fx_base.h"
 #include "ztmedia/footage.h"
 
 namespace debris_test {
@@ -108,13 +108,13 @@ class Probe : public HostDriver {
 protected:
     void SetUp() override { LoadInProcess(probeMain, probeLog); }
 
-    static FXBase* Effect(void* instance) { return dynamic_cast<FXBase*>(static_cast<CFFGLPlugin*>(instance)); }
+    static zt::framework::FXBase* Effect(void* instance) { return dynamic_cast<zt::framework::FXBase*>(static_cast<CFFGLPlugin*>(instance)); }
 
     State Read(void* instance) {
         context->makeCurrent();
         State st;
         for (int k = 0; k < 4; ++k) {
-            const GLuint name = Effect(instance)->DebrisStateTexture(k);
+            const GLuint name = Effect(instance)->debrisStateTexture(k);
             EXPECT_NE(name, 0u) << "no debris state yet";
             st.s[k] = zthost::readTexture(name, kPieces, 1);
         }
@@ -136,7 +136,7 @@ protected:
     void WriteRaw(void* instance, const std::vector<float> (&data)[4]) {
         context->makeCurrent();
         for (int k = 0; k < 4; ++k) {
-            const GLuint name = Effect(instance)->DebrisStateTexture(k);
+            const GLuint name = Effect(instance)->debrisStateTexture(k);
             ASSERT_NE(name, 0u);
             glBindTexture(GL_TEXTURE_2D, name);
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPieces, 1, GL_RGBA, GL_FLOAT, data[k].data());

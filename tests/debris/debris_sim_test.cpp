@@ -178,7 +178,7 @@ TEST_F(DebrisSim, PiecesAreBornOnTheMovingOutline) {
     const BirthRange cases[] = {{kFragment, 0.02f, 0.14f}, {kGasFire, -1.08f, -0.72f}};
     for (const BirthRange& c : cases) {
         SCOPED_TRACE(::testing::Message() << "material " << c.material);
-        const zt::MaterialRow& row = zt::kMaterials[c.material - 2];
+        const zt::debris::MaterialRow& row = zt::debris::kMaterials[c.material - 2];
         void* instance = Instantiate(vp);
         Set(instance, "Scope", 1.0f);
         Set(instance, "Material", static_cast<float>(c.material));

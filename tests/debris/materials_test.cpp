@@ -14,7 +14,7 @@
 
 namespace {
 
-using zt::MaterialRow;
+using zt::debris::MaterialRow;
 
 struct ExpectedRow {
     const char* name;
@@ -25,7 +25,7 @@ struct ExpectedRow {
 };
 
 // clang-format off
-const ExpectedRow kExpected[zt::kMaterialRows] = {
+const ExpectedRow kExpected[zt::debris::kMaterialRows] = {
     {"Fragment",   { 0.03, 0.3,  2.0, 0.13, 3.5, 0.0,  0.0, 0.0,  0.0, 0.0, 0.0, 1.8, 0.012, 0.034, 1.0, 0.0, 0.0, 0.0,  0,  0.3, 0.25, 0.4,  1.0}},
     {"Solid",      { 4.9,  2.5,  1.2, 0.35, 6.0, 0.0,  0.0, 0.0,  0.0, 0.0, 0.0, 2.2, 0.012, 0.03,  1.0, 0.0, 0.0, 0.0,  1,  1.0, 0.45, 0.3,  1.0}},
     {"Leaf Paper", { 4.9,  0.09, 1.4, 0.2,  1.5, 0.28, 5.0, 0.0,  0.0, 0.0, 0.0, 3.0, 0.016, 0.032, 1.0, 0.0, 0.0, 0.0,  2,  0.5, 0.1,  0.6,  1.0}},
@@ -80,10 +80,10 @@ TEST(MaterialTable, RowLayoutIsTwentyThreeWordsInOrder) {
 }
 
 TEST(MaterialTable, EveryRowHoldsItsMaterialsConstants) {
-    ASSERT_EQ(zt::kMaterialRows, 10);
-    for (int r = 0; r < zt::kMaterialRows; ++r) {
+    ASSERT_EQ(zt::debris::kMaterialRows, 10);
+    for (int r = 0; r < zt::debris::kMaterialRows; ++r) {
         for (int f = 0; f < 23; ++f) {
-            EXPECT_EQ(field(zt::kMaterials[r], f), static_cast<double>(static_cast<float>(kExpected[r].v[f])))
+            EXPECT_EQ(field(zt::debris::kMaterials[r], f), static_cast<double>(static_cast<float>(kExpected[r].v[f])))
                 << "row " << r << " (" << kExpected[r].name << "), " << kFieldNames[f];
         }
     }
@@ -107,7 +107,7 @@ TEST(MaterialRowSelection, RoundsThenMapsOptionsToRows) {
         {nan, 0, -1},
     };
     for (const RowCase& c : cases) {
-        EXPECT_EQ(zt::materialRow(c.value, c.autoRow), c.row) << "Material " << c.value << ", auto row " << c.autoRow;
+        EXPECT_EQ(zt::debris::materialRow(c.value, c.autoRow), c.row) << "Material " << c.value << ", auto row " << c.autoRow;
     }
 }
 

@@ -24,7 +24,7 @@ extern char** environ;
 namespace {
 
 using namespace diagtest;
-using zt::PassStage;
+using zt::diagnostics::PassStage;
 
 constexpr PassStage kAllStages[] = {PassStage::Stab, PassStage::Fields, PassStage::Hist, PassStage::Pre,
                                     PassStage::State, PassStage::Main, PassStage::Blit, PassStage::Debris};
@@ -33,24 +33,24 @@ constexpr GLuint kFirstName = 101;
 // Stage k's query measures (k + 1) quarter milliseconds, so every value in
 // a line says which query it came from. Misuse a driver would reject is
 // recorded.
-class FakeQueries : public zt::ElapsedQueries {
+class FakeQueries : public zt::diagnostics::ElapsedQueries {
 public:
-    void Create(GLuint* names, int count) override {
+    void create(GLuint* names, int count) override {
         ++creates;
         for (int k = 0; k < count; ++k) names[k] = kFirstName + static_cast<GLuint>(k);
     }
-    void Begin(GLuint name) override {
+    void begin(GLuint name) override {
         if (active != 0) faults.push_back("began " + std::to_string(name) + " while another query ran");
         active = name;
         begun.insert(name);
         ++calls;
     }
-    void End() override {
+    void end() override {
         if (active == 0) faults.push_back("ended with no query running");
         active = 0;
         ++calls;
     }
-    GLuint64 ResultNs(GLuint name) override {
+    GLuint64 resultNs(GLuint name) override {
         if (name == active) faults.push_back("read " + std::to_string(name) + " while it ran");
         if (begun.erase(name) == 0) faults.push_back("read " + std::to_string(name) + " without a new begin");
         ++calls;
@@ -84,11 +84,11 @@ protected:
         return text;
     }
 
-    static void Frame(zt::PassTiming& timing, PassStage skipped = static_cast<PassStage>(-1)) {
+    static void Frame(zt::diagnostics::PassTiming& timing, PassStage skipped = static_cast<PassStage>(-1)) {
         for (PassStage stage : kAllStages) {
-            if (stage != skipped) timing.Open(stage);
+            if (stage != skipped) timing.open(stage);
         }
-        timing.Report();
+        timing.report();
     }
 
     FakeQueries gpu;
@@ -96,7 +96,7 @@ protected:
 };
 
 TEST_F(PassTimingTest, LineEveryThirtyFramesWithPerFrameMeansInStageOrder) {
-    zt::PassTiming timing(true, gpu, out);
+    zt::diagnostics::PassTiming timing(true, gpu, out);
     for (int frame = 0; frame < 29; ++frame) Frame(timing);
     EXPECT_EQ(Printed(), "") << "a line before the 30th frame";
     Frame(timing);
@@ -116,7 +116,7 @@ TEST_F(PassTimingTest, LineEveryThirtyFramesWithPerFrameMeansInStageOrder) {
 }
 
 TEST_F(PassTimingTest, OffTouchesNoQueryAndPrintsNothing) {
-    zt::PassTiming timing(false, gpu, out);
+    zt::diagnostics::PassTiming timing(false, gpu, out);
     for (int frame = 0; frame < 60; ++frame) Frame(timing);
     EXPECT_EQ(gpu.creates, 0);
     EXPECT_EQ(gpu.calls, 0);
@@ -203,10 +203,10 @@ int RunPassTimingChild(int frames, bool setLate) {
             auto target = std::make_unique<zthost::RenderTarget>(64, 64);
             for (int frame = 0; frame < frames; ++frame) {
                 for (PassStage stage : kAllStages) {
-                    zt::PassPoint(stage);
+                    zt::diagnostics::passPoint(stage);
                     target->clear({0.1f, 0.2f, 0.3f, 1.0f});
                 }
-                zt::PassReport();
+                zt::diagnostics::passReport();
             }
             GLenum glError = glGetError();
             if (glError != GL_NO_ERROR) {

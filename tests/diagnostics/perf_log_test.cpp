@@ -91,8 +91,8 @@ TEST_F(PerfSwitchTest, CandidateOrderAndFxPerf) {
                 Touch(root.path() / under / "perf_on");
             }
         }
-        zt::PerfSwitch perfSwitch(FakeGetEnv);
-        perfSwitch.ScanIfDue(0.0);
+        zt::diagnostics::PerfSwitch perfSwitch(FakeGetEnv);
+        perfSwitch.scanIfDue(0.0);
         EXPECT_EQ(perfSwitch.enabled(), c.enabled);
         EXPECT_EQ(perfSwitch.foundFolder(), c.folder[0] ? base + "/" + c.folder : std::string());
     }
@@ -101,21 +101,21 @@ TEST_F(PerfSwitchTest, CandidateOrderAndFxPerf) {
 TEST_F(PerfSwitchTest, LooksEveryThreeSecondsAndAgainWhenTheClockGoesBack) {
     gEnv["HOME"] = home.string();
     const std::string folder = Diagnostics(home, "Documents/ZentFX");
-    zt::PerfSwitch perfSwitch(FakeGetEnv);
+    zt::diagnostics::PerfSwitch perfSwitch(FakeGetEnv);
 
-    perfSwitch.ScanIfDue(100.0);
+    perfSwitch.scanIfDue(100.0);
     EXPECT_FALSE(perfSwitch.enabled());
     Touch(folder + "perf_on");
-    perfSwitch.ScanIfDue(102.9);
+    perfSwitch.scanIfDue(102.9);
     EXPECT_FALSE(perfSwitch.enabled()) << "looked again before 3 s";
-    perfSwitch.ScanIfDue(103.0);
+    perfSwitch.scanIfDue(103.0);
     EXPECT_TRUE(perfSwitch.enabled());
     EXPECT_EQ(perfSwitch.foundFolder(), folder);
 
     fs::remove(folder + "perf_on");
-    perfSwitch.ScanIfDue(96.0);  // back a little: the next look is still 10 s or less away
+    perfSwitch.scanIfDue(96.0);  // back a little: the next look is still 10 s or less away
     EXPECT_TRUE(perfSwitch.enabled());
-    perfSwitch.ScanIfDue(50.0);  // back a long way: waiting for the old time would freeze the switch
+    perfSwitch.scanIfDue(50.0);  // back a long way: waiting for the old time would freeze the switch
     EXPECT_FALSE(perfSwitch.enabled());
     EXPECT_EQ(perfSwitch.foundFolder(), "");
 }
@@ -123,12 +123,12 @@ TEST_F(PerfSwitchTest, LooksEveryThreeSecondsAndAgainWhenTheClockGoesBack) {
 // A candidate list that came out empty is built again at the next scan, so
 // an environment completed later is still seen.
 TEST_F(PerfSwitchTest, EmptyCandidateListIsBuiltAgain) {
-    zt::PerfSwitch perfSwitch(FakeGetEnv);
-    perfSwitch.ScanIfDue(0.0);
+    zt::diagnostics::PerfSwitch perfSwitch(FakeGetEnv);
+    perfSwitch.scanIfDue(0.0);
     EXPECT_FALSE(perfSwitch.enabled());
     gEnv["HOME"] = home.string();
     Touch(Diagnostics(home, "Documents/ZentFX") + "perf_on");
-    perfSwitch.ScanIfDue(3.0);
+    perfSwitch.scanIfDue(3.0);
     EXPECT_TRUE(perfSwitch.enabled());
 }
 
@@ -155,7 +155,7 @@ protected:
     }
 
     struct View {
-        zt::PerfLog* log;
+        zt::diagnostics::PerfLog* log;
         int width;
         int height;
         float scale;
@@ -167,15 +167,15 @@ protected:
         const double start = gNow;
         for (const View& v : views) {
             gNow = start;
-            v.log->FrameStart();
+            v.log->frameStart();
             target->clear({0.2f, 0.4f, 0.6f, 1.0f});
             gNow = start + cpu;
-            v.log->FrameEnd(v.width, v.height, v.scale);
+            v.log->frameEnd(v.width, v.height, v.scale);
         }
         gNow = start + period;
     }
 
-    void RunUntil(zt::PerfLog& log, double until) {
+    void RunUntil(zt::diagnostics::PerfLog& log, double until) {
         while (gNow < until) Frame({{&log, 1920, 1080, 1.0f}});
     }
 
@@ -189,8 +189,8 @@ protected:
 
 TEST_F(PerfLogTest, MarkerStartsLinesWithinEightSecondsAndRemovingItStopsThem) {
     const std::string folder = Diagnostics(home, "Documents/ZentFX");
-    zt::PerfSwitch perfSwitch(FakeGetEnv);
-    zt::PerfLog log(perfSwitch, FakeNow);
+    zt::diagnostics::PerfSwitch perfSwitch(FakeGetEnv);
+    zt::diagnostics::PerfLog log(perfSwitch, FakeNow);
 
     RunUntil(log, 1002.0);
     EXPECT_FALSE(log.on());
@@ -227,8 +227,8 @@ TEST_F(PerfLogTest, MarkerStartsLinesWithinEightSecondsAndRemovingItStopsThem) {
 // no GPU sample can have arrived yet.
 TEST_F(PerfLogTest, WindowWithoutGpuSamplesAndHostsSlowerThanFiveSeconds) {
     Touch(Diagnostics(home, "Documents/ZentFX") + "perf_on");
-    zt::PerfSwitch perfSwitch(FakeGetEnv);
-    zt::PerfLog log(perfSwitch, FakeNow);
+    zt::diagnostics::PerfSwitch perfSwitch(FakeGetEnv);
+    zt::diagnostics::PerfLog log(perfSwitch, FakeNow);
 
     // Each frame ends at least 5 s after the one before.
     Frame({{&log, 1280, 720, 0.5f}}, 5.0, 11.0);
@@ -257,8 +257,8 @@ TEST_F(PerfLogTest, WindowWithoutGpuSamplesAndHostsSlowerThanFiveSeconds) {
 TEST_F(PerfLogTest, LineAveragesTheWindowsFrames) {
     gEnv["FX_PERF"] = "1";
     Diagnostics(home, "Documents/ZentFX");
-    zt::PerfSwitch perfSwitch(FakeGetEnv);
-    zt::PerfLog log(perfSwitch, FakeNow);
+    zt::diagnostics::PerfSwitch perfSwitch(FakeGetEnv);
+    zt::diagnostics::PerfLog log(perfSwitch, FakeNow);
 
     // Frames a second apart; the sixth ends 5.003 s after the window began.
     for (double cpu : {0.002, 0.004, 0.003, 0.002, 0.004, 0.003}) {
@@ -277,9 +277,9 @@ TEST_F(PerfLogTest, LineAveragesTheWindowsFrames) {
 
 TEST_F(PerfLogTest, TwoInstancesWriteALineEachToTheSameFile) {
     Touch(Diagnostics(home, "Documents/ZentFX") + "perf_on");
-    zt::PerfSwitch perfSwitch(FakeGetEnv);
-    zt::PerfLog first(perfSwitch, FakeNow);
-    zt::PerfLog second(perfSwitch, FakeNow);
+    zt::diagnostics::PerfSwitch perfSwitch(FakeGetEnv);
+    zt::diagnostics::PerfLog first(perfSwitch, FakeNow);
+    zt::diagnostics::PerfLog second(perfSwitch, FakeNow);
 
     const double start = gNow;
     while (gNow < start + 5.5) Frame({{&first, 1920, 1080, 1.0f}, {&second, 800, 600, 0.5f}});
@@ -317,12 +317,12 @@ TEST_F(PerfLogTest, FxPerfWithoutMarkerWritesOnlyToTheFirstCandidate) {
         if (c.withHome) gEnv["HOME"] = home.string();
         if (c.makeFirstFolder) Diagnostics(home, "Documents/ZentFX");
 
-        zt::PerfSwitch perfSwitch(FakeGetEnv);
-        zt::PerfLog log(perfSwitch, FakeNow);
+        zt::diagnostics::PerfSwitch perfSwitch(FakeGetEnv);
+        zt::diagnostics::PerfLog log(perfSwitch, FakeNow);
         OutputCapture output;
         RunUntil(log, gNow + 11.0);
         EXPECT_EQ(output.Text(), "");
-        log.Release();
+        log.release();
 
         std::vector<fs::path> written = FindAll(temp.path(), "perf.log");
         if (c.expected[0] == '\0') {
@@ -339,8 +339,8 @@ TEST_F(PerfLogTest, FxPerfWithoutMarkerWritesOnlyToTheFirstCandidate) {
 
 TEST_F(PerfLogTest, OffCreatesNoQueriesAndNoFile) {
     Diagnostics(home, "Documents/ZentFX");
-    zt::PerfSwitch perfSwitch(FakeGetEnv);
-    zt::PerfLog log(perfSwitch, FakeNow);
+    zt::diagnostics::PerfSwitch perfSwitch(FakeGetEnv);
+    zt::diagnostics::PerfLog log(perfSwitch, FakeNow);
     RunUntil(log, gNow + 12.0);
     EXPECT_FALSE(log.on());
     EXPECT_TRUE(FindAll(temp.path(), "perf.log").empty());
@@ -355,13 +355,13 @@ TEST_F(PerfLogTest, OffCreatesNoQueriesAndNoFile) {
 // itself in the next context, with queries of that context.
 TEST_F(PerfLogTest, ReleaseThenNewContextResumesLogging) {
     Touch(Diagnostics(home, "Documents/ZentFX") + "perf_on");
-    zt::PerfSwitch perfSwitch(FakeGetEnv);
-    zt::PerfLog log(perfSwitch, FakeNow);
+    zt::diagnostics::PerfSwitch perfSwitch(FakeGetEnv);
+    zt::diagnostics::PerfLog log(perfSwitch, FakeNow);
     RunUntil(log, gNow + 6.0);
     ASSERT_TRUE(log.on());
     ASSERT_EQ(ReadLines(LogFile()).size(), 1u);
 
-    log.Release();
+    log.release();
     EXPECT_FALSE(log.on());
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     target.reset();
@@ -377,7 +377,7 @@ TEST_F(PerfLogTest, ReleaseThenNewContextResumesLogging) {
     RunUntil(log, releasedAt + 9.0);
     EXPECT_EQ(ReadLines(LogFile()).size(), 2u);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    log.Release();
+    log.release();
 }
 
 TEST_F(PerfLogTest, AwkwardFoldersNeitherCrashNorShowErrors) {
@@ -426,12 +426,12 @@ TEST_F(PerfLogTest, AwkwardFoldersNeitherCrashNorShowErrors) {
         }
         if (c.logIsFolder) fs::create_directory(folder / "perf.log");
 
-        zt::PerfSwitch perfSwitch(FakeGetEnv);
-        zt::PerfLog log(perfSwitch, FakeNow);
+        zt::diagnostics::PerfSwitch perfSwitch(FakeGetEnv);
+        zt::diagnostics::PerfLog log(perfSwitch, FakeNow);
         OutputCapture output;
         RunUntil(log, gNow + 11.0);
         EXPECT_EQ(output.Text(), "");
-        log.Release();
+        log.release();
 
         std::vector<fs::path> logs = FindAll(temp.path(), "perf.log");
         if (c.written) {
@@ -456,8 +456,8 @@ TEST_F(PerfLogTest, UnopenableLogStillClosesItsWindow) {
     const std::string folder = Diagnostics(home, "Documents/ZentFX");
     Touch(folder + "perf_on");
     fs::create_directory(LogFile());
-    zt::PerfSwitch perfSwitch(FakeGetEnv);
-    zt::PerfLog log(perfSwitch, FakeNow);
+    zt::diagnostics::PerfSwitch perfSwitch(FakeGetEnv);
+    zt::diagnostics::PerfLog log(perfSwitch, FakeNow);
     const double start = gNow;
     RunUntil(log, start + 7.0);
     fs::remove(LogFile());
@@ -472,15 +472,15 @@ TEST_F(PerfLogTest, UnopenableLogStillClosesItsWindow) {
 TEST_F(PerfLogTest, ClockGoingBackNeitherCrashesNorKeepsLogging) {
     const std::string folder = Diagnostics(home, "Documents/ZentFX");
     Touch(folder + "perf_on");
-    zt::PerfSwitch perfSwitch(FakeGetEnv);
-    zt::PerfLog log(perfSwitch, FakeNow);
+    zt::diagnostics::PerfSwitch perfSwitch(FakeGetEnv);
+    zt::diagnostics::PerfLog log(perfSwitch, FakeNow);
     RunUntil(log, gNow + 6.0);
     ASSERT_EQ(ReadLines(LogFile()).size(), 1u);
 
     OutputCapture output;
-    log.FrameStart();
+    log.frameStart();
     gNow -= 30.0;  // in the middle of a frame
-    log.FrameEnd(1920, 1080, 1.0f);
+    log.frameEnd(1920, 1080, 1.0f);
     fs::remove(folder + "perf_on");
     RunUntil(log, gNow + 45.0);
     EXPECT_EQ(output.Text(), "");

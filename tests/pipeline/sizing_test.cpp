@@ -2,6 +2,7 @@
 // and the render scale with the render size it gives.
 #include <gtest/gtest.h>
 
+#include "framework/framework_params.h"
 #include "pipeline/field_grid.h"
 #include "pipeline/render_scale.h"
 
@@ -14,7 +15,7 @@ TEST(FieldGrid, RowsFollowTheViewportAspectWithAFloorOf16) {
     };
     for (const Case& c : {Case{1920, 1080, 270}, Case{1080, 1920, 853}, Case{100, 10, 48}, Case{10, 1, 48},
                           Case{1000, 10, 16}, Case{100, 1, 16}, Case{0, 0, 480}}) {
-        const zt::FieldGrid grid = zt::FieldGrid::ForViewport(c.width, c.height);
+        const zt::pipeline::FieldGrid grid = zt::pipeline::FieldGrid::forViewport(c.width, c.height);
         EXPECT_EQ(grid.columns, 480) << c.width << "x" << c.height;
         EXPECT_EQ(grid.rows, c.rows) << c.width << "x" << c.height;
         EXPECT_FLOAT_EQ(grid.texelV(), 1.0f / static_cast<float>(c.rows));
@@ -39,17 +40,17 @@ TEST(RenderScale, FactorAndSizePerOption) {
              Case{96, 54, 1, 1.0f, 96, 54},
              Case{5120, 2880, 7, 0.75f, 3840, 2160},  // unknown option means Auto
          }) {
-        const float s = zt::renderScale(c.width, c.height, c.option);
+        const float s = zt::pipeline::renderScale(c.width, c.height, zt::framework::renderScaleChoice(c.option));
         EXPECT_FLOAT_EQ(s, c.scale) << c.width << "x" << c.height << " option " << c.option;
-        const zt::RenderSize size = zt::renderSize(c.width, c.height, s);
+        const zt::pipeline::RenderSize size = zt::pipeline::renderSize(c.width, c.height, s);
         EXPECT_EQ(size.width, c.renderWidth) << c.width << "x" << c.height << " option " << c.option;
         EXPECT_EQ(size.height, c.renderHeight) << c.width << "x" << c.height << " option " << c.option;
     }
 }
 
 TEST(RenderScale, UnclampedHeightIsKeptBesideTheFloor) {
-    EXPECT_EQ(zt::renderSize(20, 20, 0.5f).unclampedHeight, 10);
-    EXPECT_EQ(zt::renderSize(1001, 3, 0.75f).unclampedHeight, 2);
+    EXPECT_EQ(zt::pipeline::renderSize(20, 20, 0.5f).unclampedHeight, 10);
+    EXPECT_EQ(zt::pipeline::renderSize(1001, 3, 0.75f).unclampedHeight, 2);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ protected:
         std::string error;
         context = zthost::GLContext::create(error);
         ASSERT_TRUE(context) << error;
-        before = zt::sharedTargetCount();
+        before = zt::pipeline::sharedTargetCount();
     }
     void TearDown() override {
         if (context) context->makeCurrent();
@@ -39,14 +39,14 @@ protected:
 };
 
 TEST_F(TargetPool, HoldersOfOneSizeShareOneCanvasUntilTheLastLetsGo) {
-    zt::SharedTargetSlot a, b;
+    zt::pipeline::SharedTargetSlot a, b;
     ASSERT_TRUE(a.acquire(48, 27));
     ASSERT_TRUE(b.acquire(48, 27));
     ASSERT_EQ(a.target(), b.target());
     EXPECT_EQ(a.referenceCount(), 2);
-    EXPECT_EQ(zt::sharedTargetCount(), before + 1);
+    EXPECT_EQ(zt::pipeline::sharedTargetCount(), before + 1);
 
-    const zt::RenderTarget* canvas = a.target();
+    const zt::pipeline::RenderTarget* canvas = a.target();
     const GLuint framebuffer = canvas->framebuffer();
     const GLuint texture = canvas->texture();
     EXPECT_EQ(TextureLevel(texture, GL_TEXTURE_WIDTH), 48);
@@ -65,18 +65,18 @@ TEST_F(TargetPool, HoldersOfOneSizeShareOneCanvasUntilTheLastLetsGo) {
     EXPECT_TRUE(glIsFramebuffer(framebuffer));
 
     b.release();
-    EXPECT_EQ(zt::sharedTargetCount(), before);
+    EXPECT_EQ(zt::pipeline::sharedTargetCount(), before);
     EXPECT_FALSE(glIsFramebuffer(framebuffer));
     EXPECT_FALSE(glIsTexture(texture));
 }
 
 TEST_F(TargetPool, AcquiringANewSizeGivesTheOldCanvasBackFirst) {
-    zt::SharedTargetSlot alone;
+    zt::pipeline::SharedTargetSlot alone;
     ASSERT_TRUE(alone.acquire(32, 32));
     const GLuint oldFramebuffer = alone.target()->framebuffer();
     ASSERT_TRUE(alone.acquire(64, 16));
     // The old record had no other holder: it is gone, not kept beside the new.
-    EXPECT_EQ(zt::sharedTargetCount(), before + 1);
+    EXPECT_EQ(zt::pipeline::sharedTargetCount(), before + 1);
     EXPECT_EQ(alone.referenceCount(), 1);
     EXPECT_EQ(alone.target()->width(), 64);
     EXPECT_EQ(alone.target()->height(), 16);
@@ -86,21 +86,21 @@ TEST_F(TargetPool, AcquiringANewSizeGivesTheOldCanvasBackFirst) {
     }
 
     // With another holder the old canvas stays for it.
-    zt::SharedTargetSlot first, second;
+    zt::pipeline::SharedTargetSlot first, second;
     ASSERT_TRUE(first.acquire(40, 20));
     ASSERT_TRUE(second.acquire(40, 20));
-    const zt::RenderTarget* shared = first.target();
+    const zt::pipeline::RenderTarget* shared = first.target();
     ASSERT_TRUE(first.acquire(20, 40));
     EXPECT_EQ(second.target(), shared);
     EXPECT_EQ(second.referenceCount(), 1);
     EXPECT_NE(first.target(), shared);
     EXPECT_EQ(first.referenceCount(), 1);
-    EXPECT_EQ(zt::sharedTargetCount(), before + 3);
+    EXPECT_EQ(zt::pipeline::sharedTargetCount(), before + 3);
 
     alone.release();
     first.release();
     second.release();
-    EXPECT_EQ(zt::sharedTargetCount(), before);
+    EXPECT_EQ(zt::pipeline::sharedTargetCount(), before);
 }
 
 TEST_F(TargetPool, ContextsNeverShare) {
@@ -108,16 +108,16 @@ TEST_F(TargetPool, ContextsNeverShare) {
     auto other = zthost::GLContext::create(error);  // current now
     ASSERT_TRUE(other) << error;
 
-    zt::SharedTargetSlot inOther;
+    zt::pipeline::SharedTargetSlot inOther;
     ASSERT_TRUE(inOther.acquire(48, 27));
     ASSERT_TRUE(context->makeCurrent());
-    zt::SharedTargetSlot inFirst;
+    zt::pipeline::SharedTargetSlot inFirst;
     ASSERT_TRUE(inFirst.acquire(48, 27));
 
     EXPECT_NE(inFirst.target(), inOther.target());
     EXPECT_EQ(inFirst.referenceCount(), 1);
     EXPECT_EQ(inOther.referenceCount(), 1);
-    EXPECT_EQ(zt::sharedTargetCount(), before + 2);
+    EXPECT_EQ(zt::pipeline::sharedTargetCount(), before + 2);
     EXPECT_TRUE(glIsFramebuffer(inFirst.target()->framebuffer()));
 
     // Each is given back in the context that made it.
@@ -125,19 +125,19 @@ TEST_F(TargetPool, ContextsNeverShare) {
     ASSERT_TRUE(other->makeCurrent());
     EXPECT_TRUE(inOther.target()->exists());
     inOther.release();
-    EXPECT_EQ(zt::sharedTargetCount(), before);
+    EXPECT_EQ(zt::pipeline::sharedTargetCount(), before);
     ASSERT_TRUE(context->makeCurrent());
 }
 
 TEST_F(TargetPool, ACanvasThatCannotBeMadeLeavesTheSlotEmpty) {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    zt::SharedTargetSlot slot;
+    zt::pipeline::SharedTargetSlot slot;
     EXPECT_FALSE(slot.acquire(maxSize + 1, 16));
     EXPECT_FALSE(slot.holds());
     EXPECT_FALSE(slot.acquire(0, 16));
     EXPECT_FALSE(slot.holds());
-    EXPECT_EQ(zt::sharedTargetCount(), before);
+    EXPECT_EQ(zt::pipeline::sharedTargetCount(), before);
 }
 
 }  // namespace

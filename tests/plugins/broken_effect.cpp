@@ -1,11 +1,11 @@
 // A framework effect whose text has no main(): the wrapper's call of the
 // effect finds no definition, so instantiation must fail cleanly.
 #include "ffgl/plugin_info.h"
-#include "plugin/fx_base.h"
+#include "framework/fx_base.h"
 
 namespace {
 
-class BrokenEffect : public FXBase {
+class BrokenEffect : public zt::framework::FXBase {
 public:
     BrokenEffect() { SetupFramework("vec4 notMain() { return vec4( 1.0 ); }\n", true, 0, 2); }
 };
@@ -15,3 +15,5 @@ CFFGLPlugin* create() { return new BrokenEffect(); }
 const ffgl::PluginInfo kInfo(create, ffgl::PluginIdentity{"ZTBR", "ZT Broken", 2, 1, 1, 0, ffgl::kEffect, "", ""});
 
 }  // namespace
+
+ZT_FFGL_ENTRY_POINTS()

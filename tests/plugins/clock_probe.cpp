@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "ffgl/plugin_info.h"
-#include "plugin/fx_base.h"
+#include "framework/fx_base.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void main()
 }
 )glsl";
 
-class ClockProbe : public FXBase {
+class ClockProbe : public zt::framework::FXBase {
 public:
     ClockProbe() {
         AddParam(std::make_shared<ffglqs::ParamRange>("Gain", 0.25f, ffglqs::ParamRange::Range{0.0f, 4.0f}));
@@ -38,3 +38,5 @@ CFFGLPlugin* create() { return new ClockProbe(); }
 const ffgl::PluginInfo kInfo(create, ffgl::PluginIdentity{"ZTCP", "ZT Clock Probe", 2, 1, 1, 0, ffgl::kEffect, "", ""});
 
 }  // namespace
+
+ZT_FFGL_ENTRY_POINTS()

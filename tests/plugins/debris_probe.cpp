@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "ffgl/plugin_info.h"
-#include "plugin/fx_base.h"
+#include "framework/fx_base.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ void main()
 }
 )glsl";
 
-class DebrisProbe : public FXBase {
+class DebrisProbe : public zt::framework::FXBase {
 public:
     DebrisProbe() {
         AddParam(std::make_shared<ffglqs::ParamRange>("Motion_Sens", 0.5f, ffglqs::ParamRange::Range{0.0f, 1.0f}));
@@ -30,3 +30,5 @@ CFFGLPlugin* create() { return new DebrisProbe(); }
 const ffgl::PluginInfo kInfo(create, ffgl::PluginIdentity{"ZTDP", "ZT Debris Probe", 2, 1, 1, 0, ffgl::kEffect, "", ""});
 
 }  // namespace
+
+ZT_FFGL_ENTRY_POINTS()

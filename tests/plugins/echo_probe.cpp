@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "ffgl/plugin_info.h"
-#include "plugin/fx_base.h"
+#include "framework/fx_base.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ void main()
 }
 )glsl";
 
-class EchoProbe : public FXBase {
+class EchoProbe : public zt::framework::FXBase {
 public:
     EchoProbe() {
         AddParam(std::make_shared<ffglqs::ParamRange>("Show", 0.0f, ffglqs::ParamRange::Range{0.0f, 1.0f}));
@@ -58,3 +58,5 @@ const ffgl::PluginInfo kInfo(create, ffgl::PluginIdentity{"ZTEH", "ZT Echo Probe
 #endif
 
 }  // namespace
+
+ZT_FFGL_ENTRY_POINTS()

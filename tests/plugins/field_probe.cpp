@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "ffgl/plugin_info.h"
-#include "plugin/fx_base.h"
+#include "framework/fx_base.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ void main()
 }
 )glsl";
 
-class FieldProbe : public FXBase {
+class FieldProbe : public zt::framework::FXBase {
 public:
     FieldProbe() {
         AddParam(std::make_shared<ffglqs::ParamOption>(
@@ -42,3 +42,5 @@ CFFGLPlugin* create() { return new FieldProbe(); }
 const ffgl::PluginInfo kInfo(create, ffgl::PluginIdentity{"ZTFP", "ZT Field Probe", 2, 1, 1, 0, ffgl::kEffect, "", ""});
 
 }  // namespace
+
+ZT_FFGL_ENTRY_POINTS()

@@ -28,3 +28,5 @@ CFFGLPlugin* create() { return new Passthrough(); }
 const ffgl::PluginInfo kInfo(create, ffgl::PluginIdentity{"ZTPT", "ZT Passthrough", 2, 1, 1, 0, ffgl::kEffect, "", ""});
 
 }  // namespace
+
+ZT_FFGL_ENTRY_POINTS()

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "ffgl/plugin_info.h"
-#include "plugin/fx_base.h"
+#include "framework/fx_base.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void main()
 }
 )glsl";
 
-class PreProbe : public FXBase {
+class PreProbe : public zt::framework::FXBase {
 public:
     PreProbe() {
         AddParam(std::make_shared<ffglqs::ParamRange>("Show", 0.0f, ffglqs::ParamRange::Range{0.0f, 2.0f}));
@@ -65,3 +65,5 @@ const ffgl::PluginInfo kInfo(create, ffgl::PluginIdentity{"ZTPP", "ZT Pre Probe"
 #endif
 
 }  // namespace
+
+ZT_FFGL_ENTRY_POINTS()

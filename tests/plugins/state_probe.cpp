@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "ffgl/plugin_info.h"
-#include "plugin/fx_base.h"
+#include "framework/fx_base.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ void main()
 }
 )glsl";
 
-class StateProbe : public FXBase {
+class StateProbe : public zt::framework::FXBase {
 public:
     StateProbe() {
         AddParam(std::make_shared<ffglqs::ParamRange>("Show", 0.0f, ffglqs::ParamRange::Range{0.0f, 1.0f}));
@@ -61,3 +61,5 @@ CFFGLPlugin* create() { return new StateProbe(); }
 const ffgl::PluginInfo kInfo(create, ffgl::PluginIdentity{"ZTSP", "ZT State Probe", 2, 1, 1, 0, ffgl::kEffect, "", ""});
 
 }  // namespace
+
+ZT_FFGL_ENTRY_POINTS()

@@ -32,7 +32,7 @@ TEST(ServiceSizes, HistoryAndStateSizes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.scale);
-        const zt::Size size = zt::budgetedSize(c.width, c.height, c.scale);
+        const zt::pipeline::Size size = zt::pipeline::budgetedSize(c.width, c.height, c.scale);
         EXPECT_EQ(size.width, c.expectedWidth);
         EXPECT_EQ(size.height, c.expectedHeight);
         EXPECT_LE(static_cast<double>(size.width) * size.height, kHistoryBudget);
@@ -62,8 +62,8 @@ TEST(ServiceSizes, PreSizes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " render scale " << c.renderScale
                                         << " pre scale " << c.preScale << " budget " << c.budget);
-        const zt::RenderSize render = zt::renderSize(c.width, c.height, c.renderScale);
-        const zt::Size size = zt::preSize(render, c.preScale, c.budget, 0, 0);
+        const zt::pipeline::RenderSize render = zt::pipeline::renderSize(c.width, c.height, c.renderScale);
+        const zt::pipeline::Size size = zt::pipeline::preSize(render, c.preScale, c.budget, 0, 0);
         EXPECT_EQ(size.width, c.expectedWidth);
         EXPECT_EQ(size.height, c.expectedHeight);
         EXPECT_LE(static_cast<double>(size.width) * size.height, std::fmax(c.budget, 4096.0));
@@ -72,8 +72,8 @@ TEST(ServiceSizes, PreSizes) {
 
 TEST(ServiceSizes, FixedPreSizeOverridesScaleAndBudget) {
     for (const int side : {1, 1080, 16384}) {
-        const zt::RenderSize render = zt::renderSize(side, side, 1.0f);
-        const zt::Size size = zt::preSize(render, 0.5f, 100.0, 3000, 2000);
+        const zt::pipeline::RenderSize render = zt::pipeline::renderSize(side, side, 1.0f);
+        const zt::pipeline::Size size = zt::pipeline::preSize(render, 0.5f, 100.0, 3000, 2000);
         EXPECT_EQ(size.width, 3000) << side;
         EXPECT_EQ(size.height, 2000) << side;
     }

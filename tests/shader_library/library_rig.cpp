@@ -133,10 +133,10 @@ void setUniform(GLuint program, const std::string& name, const std::vector<float
 std::string LibraryRig::fragmentSource(const std::string& body, bool rewriteMain) {
     const std::string main = kMainHead + body + kMainTail;
     std::string source = kHeader;
-    source += zt::definitionsBlock({true, true, true, false});
-    source += zt::safeMathPrelude();
-    source += zt::rewriteSafeMath(zt::commonLibraryText());
-    source += rewriteMain ? zt::rewriteSafeMath(main) : main;
+    source += zt::shaders::definitionsBlock({true, true, true, false});
+    source += zt::shaders::safeMathPrelude();
+    source += zt::shaders::rewriteSafeMath(zt::shaders::commonLibraryText());
+    source += rewriteMain ? zt::shaders::rewriteSafeMath(main) : main;
     return source;
 }
 

@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "effects/viza_tintel.h"
-#include "glsl_texts.h"
+#include "effects/tintel/viza_tintel.h"
+#include "debris/programs.h"
+#include "pipeline/stages/programs.h"
+#include "shaders/library.h"
 #include "host/host.h"
 #include "library_rig.h"
-#include "plugin/fx_base.h"
+#include "framework/fx_base.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ void main()
 }
 )";
 
-class PreStateEffect : public FXBase {
+class PreStateEffect : public zt::framework::FXBase {
 public:
     PreStateEffect() {
         EnablePre(0.5f, 1036800.0, 0, 0);
@@ -49,60 +51,49 @@ struct Program {
 
 // The framework's stand-alone pass programs, all drawn with the pass-through
 // vertex program.
-const std::vector<std::pair<std::string, const char*>>& passFragments() {
-    using namespace zt::glsl;
-    static const std::vector<std::pair<std::string, const char*>> passes = {
-        {"blit_pass", blit_pass},
-        {"blur_pass", blur_pass},
-        {"echo_capture_pass", echo_capture_pass},
-        {"kInertiaFS", kInertiaFS},
-        {"mask_pass", mask_pass},
-        {"mask_smooth_pass", mask_smooth_pass},
-        {"motion_pass", motion_pass},
-        {"physics_pass", physics_pass},
-        {"reveal_pass", reveal_pass},
-        {"stabilise_pass", stabilise_pass},
-        {"debris_sim_pass", debris_sim_pass},
-        {"debris_atlas_pass", debris_atlas_pass},
-        {"debris_render_pass", debris_render_pass},
-    };
+std::vector<std::pair<std::string, const char*>> passFragments() {
+    std::vector<std::pair<std::string, const char*>> passes;
+    for (const auto& [name, text] : zt::stages::passPrograms()) passes.emplace_back(name, text);
+    for (const auto& [name, text] : zt::debris::passPrograms()) passes.emplace_back(name, text);
     return passes;
 }
 
 std::vector<Program> allPrograms() {
     std::vector<Program> programs;
-    const VIZA_Tintel tintel;
-    programs.push_back({"Tintel main", FXBase::VertexShaderCode(), tintel.BuildFragmentSource(tintel.GetMainSource())});
+    const zt::tintel::VIZA_Tintel tintel;
+    programs.push_back({"Tintel main", zt::framework::FXBase::VertexShaderCode(), tintel.BuildFragmentSource(tintel.mainSource())});
     const PreStateEffect prestate;
     programs.push_back(
-        {"test effect main", FXBase::VertexShaderCode(), prestate.BuildFragmentSource(prestate.GetMainSource())});
+        {"test effect main", zt::framework::FXBase::VertexShaderCode(), prestate.BuildFragmentSource(prestate.mainSource())});
     programs.push_back(
-        {"test effect pre", FXBase::VertexShaderCode(), prestate.BuildFragmentSource(prestate.GetPreSource())});
+        {"test effect pre", zt::framework::FXBase::VertexShaderCode(), prestate.BuildFragmentSource(prestate.preSource())});
     programs.push_back(
-        {"test effect state", FXBase::VertexShaderCode(), prestate.BuildFragmentSource(prestate.GetStateSource())});
-    for (const auto& [name, text] : passFragments()) programs.push_back({name, zt::glsl::passthrough_vertex, text});
+        {"test effect state", zt::framework::FXBase::VertexShaderCode(), prestate.BuildFragmentSource(prestate.stateSource())});
+    for (const auto& [name, text] : passFragments()) programs.push_back({name, zt::shaders::passthroughVertex(), text});
     return programs;
 }
 
 TEST(AssembledPrograms, TestEffectHasPreAndStatePrograms) {
     // Guards the programs below against checking empty texts.
     const PreStateEffect e;
-    EXPECT_NE(e.GetPreSource().find("fxPre( i_uv / maxUV )"), std::string::npos);
-    EXPECT_NE(e.GetStateSource().find("fxState( i_uv / maxUV )"), std::string::npos);
+    EXPECT_NE(e.preSource().find("fxPre( i_uv / maxUV )"), std::string::npos);
+    EXPECT_NE(e.stateSource().find("fxState( i_uv / maxUV )"), std::string::npos);
 }
 
 TEST(AssembledPrograms, EveryStandAloneProgramTextIsChecked) {
     // A new pass program must join the table above, or it goes unchecked.
     std::set<std::string> listed = {"passthrough_vertex"};
     for (const auto& p : passFragments()) listed.insert(p.first);
-    for (const auto& entry : std::filesystem::directory_iterator(ZT_GLSL_DIR)) {
-        if (entry.path().extension() != ".glsl") continue;
-        std::ifstream in(entry.path());
-        std::string first;
-        std::getline(in, first);
-        if (first.rfind("#version", 0) != 0) continue;  // pieces of the assembled programs
-        EXPECT_TRUE(listed.count(entry.path().stem().string()))
-            << entry.path().filename() << " is a program of its own but is not compiled by these tests";
+    for (const char* dir : {ZT_GLSL_DIRS}) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            if (entry.path().extension() != ".glsl") continue;
+            std::ifstream in(entry.path());
+            std::string first;
+            std::getline(in, first);
+            if (first.rfind("#version", 0) != 0) continue;  // pieces of the assembled programs
+            EXPECT_TRUE(listed.count(entry.path().stem().string()))
+                << entry.path().filename() << " is a program of its own but is not compiled by these tests";
+        }
     }
 }
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "effects/viza_tintel.h"
-#include "plugin/fx_base.h"
+#include "effects/tintel/viza_tintel.h"
+#include "framework/fx_base.h"
 #include "shaders/library.h"
 #include "shaders/safe_math.h"
 
@@ -19,7 +19,7 @@ size_t count(const std::string& text, const std::string& what) {
 }
 
 // A framework effect built from any text and set-up arguments.
-class TextEffect : public FXBase {
+class TextEffect : public zt::framework::FXBase {
 public:
     struct Options {
         bool make3D = true;
@@ -43,7 +43,7 @@ const char kSimple[] = "void main() { fragColor = texture( inputTexture, i_uv );
 
 std::string effectPart(const std::string& mainSource) {
     // The effect text sits between the library and the wrapper.
-    std::string library = zt::rewriteSafeMath(zt::commonLibraryText());
+    std::string library = zt::shaders::rewriteSafeMath(zt::shaders::commonLibraryText());
     size_t start = mainSource.find(library);
     EXPECT_NE(start, std::string::npos);
     return mainSource.substr(start + library.size());
@@ -52,35 +52,35 @@ std::string effectPart(const std::string& mainSource) {
 TEST(Assembly, MainSourceIsDefinitionsPreludeThenRewrittenLibraryEffectAndWrapper) {
     TextEffect e(kSimple, {});
     const std::string expected =
-        zt::definitionsBlock({true, true, true, false}) + zt::safeMathPrelude() +
-        zt::rewriteSafeMath(zt::commonLibraryText() +
+        zt::shaders::definitionsBlock({true, true, true, false}) + zt::shaders::safeMathPrelude() +
+        zt::shaders::rewriteSafeMath(zt::shaders::commonLibraryText() +
                             "void fxMainZent() { fragColor = texture( inputTexture, fxUV ); }\n" +
-                            zt::compositionWrapper());
-    EXPECT_EQ(e.GetMainSource(), expected);
-    EXPECT_TRUE(e.GetPreSource().empty());
-    EXPECT_TRUE(e.GetStateSource().empty());
+                            zt::shaders::compositionWrapper());
+    EXPECT_EQ(e.mainSource(), expected);
+    EXPECT_TRUE(e.preSource().empty());
+    EXPECT_TRUE(e.stateSource().empty());
 }
 
 TEST(Assembly, DefinitionsBlockForTintel) {
-    VIZA_Tintel tintel;
+    zt::tintel::VIZA_Tintel tintel;
     const std::string block =
         "#define FX_GENERIC_INERTIA 1\n#define FX_MAKE_3D 1\n#define FX_MOTION_REVEAL 1\n#define FX_BRAND 0\n"
         "vec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\nuniform sampler2D inertiaField;\n"
         "uniform float fxInertiaPre;\n";
-    EXPECT_EQ(tintel.GetMainSource().rfind(block, 0), 0u);
-    EXPECT_TRUE(tintel.UsesGenericInertia());
-    EXPECT_TRUE(tintel.UsesFrameworkMotion());
+    EXPECT_EQ(tintel.mainSource().rfind(block, 0), 0u);
+    EXPECT_TRUE(tintel.usesGenericInertia());
+    EXPECT_TRUE(tintel.usesFrameworkMotion());
     EXPECT_EQ(tintel.GetNumParams(), 21u);
 }
 
 TEST(Assembly, InertiaMentionedAnywhereTurnsGenericInertiaOff) {
     TextEffect comment(std::string("// uses inertiaD elsewhere\n") + kSimple, {});
-    EXPECT_FALSE(comment.UsesGenericInertia());
-    EXPECT_EQ(comment.GetMainSource().rfind("#define FX_GENERIC_INERTIA 0\n", 0), 0u);
+    EXPECT_FALSE(comment.usesGenericInertia());
+    EXPECT_EQ(comment.mainSource().rfind("#define FX_GENERIC_INERTIA 0\n", 0), 0u);
     TextEffect body(std::string("// bodyVelP\n") + kSimple, {});
-    EXPECT_FALSE(body.UsesGenericInertia());
+    EXPECT_FALSE(body.usesGenericInertia());
     TextEffect plain(kSimple, {});
-    EXPECT_TRUE(plain.UsesGenericInertia());
+    EXPECT_TRUE(plain.usesGenericInertia());
 }
 
 TEST(Assembly, CoordinateNameIsReplacedEverywhereInTheEffectOnlyForTheMainProgram) {
@@ -91,31 +91,31 @@ TEST(Assembly, CoordinateNameIsReplacedEverywhereInTheEffectOnlyForTheMainProgra
     o.pre = true;
     o.state = true;
     TextEffect e(text, o);
-    std::string effect = effectPart(e.GetMainSource());
-    EXPECT_EQ(count(effect, "i_uv"), count(zt::compositionWrapper(), "i_uv"));
+    std::string effect = effectPart(e.mainSource());
+    EXPECT_EQ(count(effect, "i_uv"), count(zt::shaders::compositionWrapper(), "i_uv"));
     EXPECT_NE(effect.find("vec2 fxUV_scaled;\n// fxUV in a comment\nvoid fxMainZent() { fxUV_scaled = fxUV; }"),
               std::string::npos);
 
-    for (const std::string* source : {&e.GetPreSource(), &e.GetStateSource()}) {
+    for (const std::string* source : {&e.preSource(), &e.stateSource()}) {
         EXPECT_NE(source->find("vec2 i_uv_scaled;\n// i_uv in a comment\nvoid fxUnusedMainZent() { i_uv_scaled = i_uv; }"),
                   std::string::npos);
         EXPECT_EQ(source->find("FX_GENERIC_INERTIA"), std::string::npos);
         EXPECT_EQ(source->find("fxInertiaPre"), std::string::npos);
     }
-    EXPECT_EQ(e.GetPreSource().rfind("#define FX_PRE 1\nvec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n", 0), 0u);
-    EXPECT_EQ(e.GetStateSource().rfind("#define FX_STATE 1\nvec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n", 0),
+    EXPECT_EQ(e.preSource().rfind("#define FX_PRE 1\nvec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n", 0), 0u);
+    EXPECT_EQ(e.stateSource().rfind("#define FX_STATE 1\nvec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n", 0),
               0u);
     const std::string preMain =
         "\nvoid main() { fragColor = clamp( fxPre( i_uv / maxUV ), vec4( -65000.0 ), vec4( 65000.0 ) ); }\n";
     const std::string stateMain =
         "\nvoid main() { fragColor = clamp( fxState( i_uv / maxUV ), vec4( 0.0 ), vec4( 65000.0 ) ); }\n";
-    EXPECT_EQ(e.GetPreSource().substr(e.GetPreSource().size() - preMain.size()), preMain);
-    EXPECT_EQ(e.GetStateSource().substr(e.GetStateSource().size() - stateMain.size()), stateMain);
+    EXPECT_EQ(e.preSource().substr(e.preSource().size() - preMain.size()), preMain);
+    EXPECT_EQ(e.stateSource().substr(e.stateSource().size() - stateMain.size()), stateMain);
 }
 
 TEST(Assembly, OnlyTheFirstMainIsRenamed) {
     TextEffect e("void main() { }\nvoid main() { }\n", {});
-    std::string effect = effectPart(e.GetMainSource());
+    std::string effect = effectPart(e.mainSource());
     EXPECT_EQ(effect.rfind("void fxMainZent() { }\nvoid main() { }\n", 0), 0u);
 }
 
@@ -128,17 +128,17 @@ TEST(Assembly, Make3DOffDropsStudio3DAndShiftsLaterIndices) {
     EXPECT_EQ(off.GetParam("Studio_3D"), nullptr);
     EXPECT_STREQ(on.GetParamName(4), "Studio_3D");
     EXPECT_STREQ(off.GetParamName(4), "Debris");
-    EXPECT_NE(off.GetMainSource().find("#define FX_MAKE_3D 0\n"), std::string::npos);
+    EXPECT_NE(off.mainSource().find("#define FX_MAKE_3D 0\n"), std::string::npos);
 }
 
 TEST(Assembly, OwnMotionSensSuppressesTheFrameworkMotionParameters) {
     TextEffect::Options o;
     o.ownMotionSens = true;
     TextEffect e(kSimple, o);
-    EXPECT_FALSE(e.UsesFrameworkMotion());
+    EXPECT_FALSE(e.usesFrameworkMotion());
     EXPECT_EQ(e.GetParam("Motion_Mode"), nullptr);
     EXPECT_EQ(e.GetParam("Motion_Decay"), nullptr);
-    EXPECT_NE(e.GetMainSource().find("#define FX_MOTION_REVEAL 0\n"), std::string::npos);
+    EXPECT_NE(e.mainSource().find("#define FX_MOTION_REVEAL 0\n"), std::string::npos);
     EXPECT_EQ(e.GetNumParams(), 1u + 1u + 10u);
 }
 
@@ -153,16 +153,16 @@ TEST(Assembly, SetupArgumentsAreClampedAndPickScopeDefaults) {
         o.autoMaterialRow = c.row;
         o.scopeKind = c.scopeKind;
         TextEffect e(kSimple, o);
-        EXPECT_EQ(e.GetAutoMaterialRow(), c.storedRow);
+        EXPECT_EQ(e.autoMaterialRow(), c.storedRow);
         EXPECT_EQ(e.GetParam("Scope")->GetValue(), c.scope);
         EXPECT_EQ(e.GetParam("Mask_Source")->GetValue(), c.maskSource);
     }
 }
 
 TEST(Assembly, ReplaceHelpersContinueAfterEachReplacement) {
-    EXPECT_EQ(zt::replaceAll("i_uvi_uv i_uv", "i_uv", "fxUV"), "fxUVfxUV fxUV");
-    EXPECT_EQ(zt::replaceAll("aaa", "a", "aa"), "aaaaaa");
-    EXPECT_EQ(zt::replaceFirst("x main() main()", "main()", "m()"), "x m() main()");
+    EXPECT_EQ(zt::shaders::replaceAll("i_uvi_uv i_uv", "i_uv", "fxUV"), "fxUVfxUV fxUV");
+    EXPECT_EQ(zt::shaders::replaceAll("aaa", "a", "aa"), "aaaaaa");
+    EXPECT_EQ(zt::shaders::replaceFirst("x main() main()", "main()", "m()"), "x m() main()");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ void PrintTo(const RewriteCase& c, std::ostream* os) { *os << '"' << c.input << 
 class SafeMathRewrite : public ::testing::TestWithParam<RewriteCase> {};
 
 TEST_P(SafeMathRewrite, RewritesOnlyCallsOfTheBuiltIns) {
-    EXPECT_EQ(zt::rewriteSafeMath(GetParam().input), GetParam().expected);
+    EXPECT_EQ(zt::shaders::rewriteSafeMath(GetParam().input), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -41,8 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SafeMathRewrite, ReplacementsAreNotRewrittenAgain) {
     // Produced names start with "fx" and a capital, so no later rule and no
     // second pass matches inside them.
-    std::string once = zt::rewriteSafeMath("pow(a) sqrt(b) log2(c) log(d)");
-    EXPECT_EQ(zt::rewriteSafeMath(once), once);
+    std::string once = zt::shaders::rewriteSafeMath("pow(a) sqrt(b) log2(c) log(d)");
+    EXPECT_EQ(zt::shaders::rewriteSafeMath(once), once);
     EXPECT_EQ(once, "fxPow(a) fxSqrt(b) fxLog2(c) fxLog(d)");
 }
 

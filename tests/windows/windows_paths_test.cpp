@@ -74,11 +74,11 @@ TEST(WindowsPerfFolders, ShellDocumentsFolderFirstThenTheEnvironmentsFolders) {
     gEnv = {{"OneDrive", "D:\\od"}, {"USERPROFILE", "E:\\user"}, {"PUBLIC", "F:\\pub"}, {"HOME", "G:\\home"}};
     const std::vector<std::string> expected = {documents.u8string() + "\\ZentFX\\", "D:\\od\\Documents\\ZentFX\\",
                                                "E:\\user\\Documents\\ZentFX\\", "F:\\pub\\Documents\\ZentFX\\"};
-    EXPECT_EQ(zt::PerfCandidateFolders(FakeGetEnv), expected);  // HOME means nothing here
+    EXPECT_EQ(zt::diagnostics::perfCandidateFolders(FakeGetEnv), expected);  // HOME means nothing here
 
     // A source that is missing or empty adds nothing; the shell still answers.
     gEnv = {{"OneDrive", ""}, {"PUBLIC", "F:\\pub"}};
-    EXPECT_EQ(zt::PerfCandidateFolders(FakeGetEnv),
+    EXPECT_EQ(zt::diagnostics::perfCandidateFolders(FakeGetEnv),
               (std::vector<std::string>{expected.front(), "F:\\pub\\Documents\\ZentFX\\"}));
 }
 
@@ -118,22 +118,22 @@ TEST(WindowsPaths, Utf8AndAnsiNamesReachTheSameFiles) {
             ADD_FAILURE() << "code page " << GetACP() << " cannot spell the name";
             continue;
         }
-        EXPECT_FALSE(zt::PathExists(log));
-        EXPECT_TRUE(zt::PathExists(Encoded(folder.wstring(), c.codePage)));  // folders count too
-        std::FILE* file = zt::OpenForAppend(log);
+        EXPECT_FALSE(zt::diagnostics::pathExists(log));
+        EXPECT_TRUE(zt::diagnostics::pathExists(Encoded(folder.wstring(), c.codePage)));  // folders count too
+        std::FILE* file = zt::diagnostics::openForAppend(log);
         ASSERT_NE(file, nullptr);
         std::fputs("one\n", file);
         std::fclose(file);
-        file = zt::OpenForAppend(log);
+        file = zt::diagnostics::openForAppend(log);
         ASSERT_NE(file, nullptr);
         std::fputs("two\n", file);
         std::fclose(file);
-        EXPECT_TRUE(zt::PathExists(log));
+        EXPECT_TRUE(zt::diagnostics::pathExists(log));
         // Appended, and without newline translation.
         EXPECT_EQ(ReadFile(folder / L"perf.log"), "one\ntwo\n");
     }
-    EXPECT_FALSE(zt::PathExists(""));
-    EXPECT_EQ(zt::OpenForAppend(""), nullptr);
+    EXPECT_FALSE(zt::diagnostics::pathExists(""));
+    EXPECT_EQ(zt::diagnostics::openForAppend(""), nullptr);
 }
 
 TEST(WindowsPerfLog, MarkerInTheDocumentsFolderStartsTheDllsLog) {

@@ -2,9 +2,13 @@
 // gradient, haze and glow; everything else comes from the framework.
 #pragma once
 
-#include "plugin/fx_base.h"
+#include "framework/fx_base.h"
 
-class VIZA_Tintel : public FXBase {
+namespace zt::tintel {
+
+class VIZA_Tintel : public framework::FXBase {
 public:
     VIZA_Tintel();
 };
+
+}  // namespace zt::tintel

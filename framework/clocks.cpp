@@ -1,14 +1,14 @@
-#include "plugin/clocks.h"
+#include "framework/clocks.h"
 
-namespace zt {
+namespace zt::framework {
 
-float BarClock::Step(float phase) {
+float BarClock::step(float phase) {
     if (phase < lastPhase_ - 0.5f) bars_ += 1.0f;
     lastPhase_ = phase;
     return bars_ + phase;
 }
 
-float FrameInterval::Measure(double hostTime) {
+float FrameInterval::measure(double hostTime) {
     double last = lastHostTime_;
     // Written so a NaN host time (now or last frame) also gives the default:
     // the interval steps every simulation and must stay in its range.
@@ -28,4 +28,4 @@ float FrameInterval::Measure(double hostTime) {
     return interval_;
 }
 
-}  // namespace zt
+}  // namespace zt::framework

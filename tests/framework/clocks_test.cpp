@@ -1,28 +1,28 @@
 #include <gtest/gtest.h>
 
 #include "ffgl/frame_clock.h"
-#include "plugin/clocks.h"
+#include "framework/clocks.h"
 
 namespace {
 
 TEST(FrameClock, DemoModeFollowsHostTimeModulo4096AndClampsSteps) {
     ffgl::FrameClock clock;
     double host = 4095.99;
-    clock.Step(true, 0, host);
+    clock.step(true, 0, host);
     EXPECT_EQ(clock.frame(), 1u);
     EXPECT_NEAR(clock.time(), 4095.99f, 1e-3f);
     host += 1.0 / 30.0;  // wraps past 4096
-    clock.Step(true, 0, host);
+    clock.step(true, 0, host);
     EXPECT_NEAR(clock.time(), 0.0233f, 1e-3f);
     EXPECT_EQ(clock.deltaTime(), 0.0f);
     host += 1.0 / 30.0;
-    clock.Step(true, 0, host);
+    clock.step(true, 0, host);
     EXPECT_NEAR(clock.deltaTime(), 1.0f / 30.0f, 1e-3f);
-    clock.Step(true, 0, host + 2.0);  // a jump ahead is capped
+    clock.step(true, 0, host + 2.0);  // a jump ahead is capped
     EXPECT_EQ(clock.deltaTime(), 0.25f);
-    clock.Step(true, 0, host + 2.0);  // standing still gives no step
+    clock.step(true, 0, host + 2.0);  // standing still gives no step
     EXPECT_EQ(clock.deltaTime(), 0.0f);
-    clock.Step(true, 0, -5.5);  // the remainder keeps the sign
+    clock.step(true, 0, -5.5);  // the remainder keeps the sign
     EXPECT_EQ(clock.time(), -5.5f);
     EXPECT_EQ(clock.deltaTime(), 0.0f);
     EXPECT_EQ(clock.frame(), 6u);
@@ -30,25 +30,25 @@ TEST(FrameClock, DemoModeFollowsHostTimeModulo4096AndClampsSteps) {
 
 TEST(FrameClock, NormalModeIsWallClockSinceConstructionUnclamped) {
     ffgl::FrameClock clock;
-    const int64_t start = ffgl::FrameClock::WallClockNs();
-    clock.Step(false, start + 3'000'000'000LL, 123.0);  // host time is ignored
+    const int64_t start = ffgl::FrameClock::wallClockNs();
+    clock.step(false, start + 3'000'000'000LL, 123.0);  // host time is ignored
     EXPECT_NEAR(clock.time(), 3.0f, 0.05f);
     const float first = clock.time();
     EXPECT_FLOAT_EQ(clock.deltaTime(), first);  // the whole time since construction
-    clock.Step(false, start + 13'000'000'000LL, 0.0);
+    clock.step(false, start + 13'000'000'000LL, 0.0);
     EXPECT_NEAR(clock.deltaTime(), 10.0f, 1e-3f);
-    clock.Step(false, start + 1'000'000'000LL, 0.0);  // wall clock set back
+    clock.step(false, start + 1'000'000'000LL, 0.0);  // wall clock set back
     EXPECT_NEAR(clock.deltaTime(), -12.0f, 1e-3f);
 }
 
 TEST(BarClock, CountsBarsOnBackwardJumpsOfMoreThanHalf) {
-    zt::BarClock bars;
-    EXPECT_FLOAT_EQ(bars.Step(0.9f), 0.9f);
-    EXPECT_FLOAT_EQ(bars.Step(0.1f), 1.1f);   // wrapped: a new bar
-    EXPECT_FLOAT_EQ(bars.Step(0.6f), 1.6f);
-    EXPECT_FLOAT_EQ(bars.Step(0.3f), 1.3f);   // small backward step: same bar
-    EXPECT_FLOAT_EQ(bars.Peek(0.05f), 1.05f); // peeking does not advance
-    EXPECT_FLOAT_EQ(bars.Step(0.05f), 1.05f);
+    zt::framework::BarClock bars;
+    EXPECT_FLOAT_EQ(bars.step(0.9f), 0.9f);
+    EXPECT_FLOAT_EQ(bars.step(0.1f), 1.1f);   // wrapped: a new bar
+    EXPECT_FLOAT_EQ(bars.step(0.6f), 1.6f);
+    EXPECT_FLOAT_EQ(bars.step(0.3f), 1.3f);   // small backward step: same bar
+    EXPECT_FLOAT_EQ(bars.peek(0.05f), 1.05f); // peeking does not advance
+    EXPECT_FLOAT_EQ(bars.step(0.05f), 1.05f);
 }
 
 TEST(FrameInterval, DefaultsClampsAndRestarts) {
@@ -56,7 +56,7 @@ TEST(FrameInterval, DefaultsClampsAndRestarts) {
         double hostTime;
         float expected;
     };
-    zt::FrameInterval interval;
+    zt::framework::FrameInterval interval;
     const Step steps[] = {
         {0.0, 1.0f / 60.0f},     // no previous measurement
         {0.0, 1.0f / 60.0f},     // standing still
@@ -65,9 +65,9 @@ TEST(FrameInterval, DefaultsClampsAndRestarts) {
         {1.021, 0.02f},          // in range: as measured
         {0.5, 1.0f / 60.0f},     // running back
     };
-    for (const Step& s : steps) EXPECT_NEAR(interval.Measure(s.hostTime), s.expected, 1e-6f) << s.hostTime;
-    interval.Restart();
-    EXPECT_FLOAT_EQ(interval.Measure(10.0), 1.0f / 60.0f);
+    for (const Step& s : steps) EXPECT_NEAR(interval.measure(s.hostTime), s.expected, 1e-6f) << s.hostTime;
+    interval.restart();
+    EXPECT_FLOAT_EQ(interval.measure(10.0), 1.0f / 60.0f);
 }
 
 }  // namespace

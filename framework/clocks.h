@@ -2,16 +2,16 @@
 // interval that steps the field, physics and debris passes.
 #pragma once
 
-namespace zt {
+namespace zt::framework {
 
 // Counts host bars from the bar phase the host sends each frame.
 class BarClock {
 public:
     // Advances on a backward jump of more than half a bar; answers bars
     // elapsed including the current fraction.
-    float Step(float phase);
+    float step(float phase);
     // The same value without advancing, for passes earlier in the frame.
-    float Peek(float phase) const { return bars_ + phase; }
+    float peek(float phase) const { return bars_ + phase; }
 
 private:
     float bars_ = 0.0f;
@@ -24,9 +24,9 @@ class FrameInterval {
 public:
     static constexpr float kDefault = 1.0f / 60.0f;
 
-    float Measure(double hostTime);
+    float measure(double hostTime);
     // The next measurement yields the default again.
-    void Restart() { lastHostTime_ = -1.0; }
+    void restart() { lastHostTime_ = -1.0; }
     float value() const { return interval_; }
 
 private:
@@ -34,4 +34,4 @@ private:
     double lastHostTime_ = -1.0;
 };
 
-}  // namespace zt
+}  // namespace zt::framework

@@ -1,10 +1,11 @@
-// What this library reports to hosts, and the factory of its instances.
-#include "effects/viza_tintel.h"
+// What this library reports to hosts, the factory of its instances and the
+// library's entry points.
+#include "effects/tintel/viza_tintel.h"
 #include "ffgl/plugin_info.h"
 
 namespace {
 
-CFFGLPlugin* createInstance() { return new VIZA_Tintel(); }
+CFFGLPlugin* createInstance() { return new zt::tintel::VIZA_Tintel(); }
 
 const ffgl::PluginInfo kPluginInfo(createInstance, ffgl::PluginIdentity{
                                                        "ZT29",
@@ -19,3 +20,5 @@ const ffgl::PluginInfo kPluginInfo(createInstance, ffgl::PluginIdentity{
                                                    });
 
 }  // namespace
+
+ZT_FFGL_ENTRY_POINTS()

@@ -1,8 +1,10 @@
-#include "effects/viza_tintel.h"
+#include "effects/tintel/viza_tintel.h"
 
 #include <memory>
 
-#include "glsl_texts.h"
+#include "tintel_glsl.h"
+
+namespace zt::tintel {
 
 namespace {
 
@@ -21,5 +23,7 @@ VIZA_Tintel::VIZA_Tintel() {
     AddParam(unitRange("Mix", 1.0f));
     // Studio 3D offered; "Auto" debris uses the first material row; the
     // scope starts on the whole frame with the mask from alpha.
-    SetupFramework(zt::glsl::viza_tintel, true, 0, 2);
+    SetupFramework(glsl::viza_tintel, true, 0, 2);
 }
+
+}  // namespace zt::tintel

@@ -1,0 +1,185 @@
+#include "debris/debris_stage.h"
+
+#include <cmath>
+
+#include "debris/materials.h"
+#include "debris_glsl.h"
+#include "ffgl/scopes.h"
+#include "pipeline/pass.h"
+#include "shaders/library.h"
+
+namespace zt::debris {
+
+namespace {
+constexpr int kPieces = 96;
+constexpr int kAtlasWidth = 384;
+constexpr int kAtlasHeight = 256;
+}  // namespace
+
+void DebrisStage::release() {
+    simProgram_.release();
+    atlasProgram_.release();
+    renderProgram_.release();
+    failed_ = false;
+    canvas_.release();
+    canvasSize_.reset();
+    releaseState();
+}
+
+bool DebrisStage::compile() {
+    if (simProgram_.isReady() && renderProgram_.isReady() && atlasProgram_.isReady()) return true;
+    if (failed_) return false;
+    const char* vertex = shaders::passthroughVertex();
+    if (simProgram_.compile(vertex, glsl::debris_sim_pass) && renderProgram_.compile(vertex, glsl::debris_render_pass) &&
+        atlasProgram_.compile(vertex, glsl::debris_atlas_pass)) {
+        return true;
+    }
+    simProgram_.release();
+    renderProgram_.release();
+    atlasProgram_.release();
+    failed_ = true;
+    return false;
+}
+
+pipeline::RenderTarget* DebrisStage::canvas(const pipeline::FrameContext& f) {
+    const int width = f.size.width;
+    const int height = f.size.height;
+    if (width <= 0 || height <= 0 || !compile()) return nullptr;
+    if (!canvas_.acquire(width, height)) return nullptr;
+    // The pieces survive a change of the canvas size; only a missing state
+    // is created (and starts with every piece dead).
+    const auto change = canvasSize_.ensure(width, height, state_[0][0].exists(), [&] {
+        if (state_[0][0].exists()) return true;
+        bool created = true;
+        for (int k = 0; k < 2 && created; ++k) {
+            for (auto& pair : state_) created = created && pair[k].recreate(kPieces, 1, GL_RGBA32F);
+            created = created && atlas_[k].recreate(kAtlasWidth, kAtlasHeight, GL_RGBA8);
+        }
+        if (!created) {
+            // All or nothing: a half-made set would pass the existence check
+            // next frame with targets missing.
+            releaseState();
+            return false;
+        }
+        for (int k = 0; k < 2; ++k) {
+            for (auto& pair : state_) pair[k].clear();
+            atlas_[k].clear();
+        }
+        return true;
+    });
+    return change == pipeline::TargetSize::Change::Failed ? nullptr : canvas_.target();
+}
+
+void DebrisStage::releaseState() {
+    for (auto& pair : state_) {
+        pair[0].release();
+        pair[1].release();
+    }
+    atlas_[0].release();
+    atlas_[1].release();
+}
+
+void DebrisStage::run(const pipeline::FrameContext& f) {
+    const MaterialRow& m = kMaterials[f.params.materialRow];
+    const pipeline::FrameParams& p = f.params;
+    const pipeline::RenderTarget& canvas = *canvas_.target();
+    const ffgl::Quad& quad = *f.quad;
+    const float aspect =
+        canvas.height() < 1 ? 1.7778f : static_cast<float>(canvas.width()) / static_cast<float>(canvas.height());
+    const float dt = f.dt;
+
+    ++frame_;
+    const float seed = static_cast<float>(frame_ % 9973u) * 0.61803f + 1.0f;
+    particleClock_ = std::fmod(particleClock_ + dt, 4096.0f);
+
+    const int i = index_;
+    const GLuint motion = motion_ ? f.fields.motion : f.fields.mask;
+    for (int stage = 0; stage < 4; ++stage) {
+        pipeline::drawPass(quad, simProgram_, state_[stage][i ^ 1],
+                           {{0, canvas.texture()},
+                            {1, state_[0][i].texture()},
+                            {2, state_[1][i].texture()},
+                            {3, state_[2][i].texture()},
+                            {4, f.fields.physics},
+                            {5, f.fields.mask},
+                            {6, motion},
+                            {7, state_[3][i].texture()}},
+                           [&](ffgl::Program& program) {
+                               program.setInt("fxTex", 0);
+                               program.setInt("s0Tex", 1);
+                               program.setInt("s1Tex", 2);
+                               program.setInt("s2Tex", 3);
+                               program.setInt("physTex", 4);
+                               program.setInt("fieldTex", 5);
+                               program.setInt("motionTex", 6);
+                               program.setInt("s3Tex", 7);
+                               program.setFloat("stage", static_cast<float>(stage));
+                               program.setFloat("dt", dt);
+                               program.setFloat("amount", p.debris);
+                               program.setFloat("inertia", p.inertia);
+                               program.setFloat("seed", seed);
+                               program.setFloat("aspect", aspect);
+                               program.setFloat("useMotion", motion_ ? 1.0f : 0.0f);
+                               program.setFloat("mCollide", p.collide * m.mCollide);
+                               program.setFloat("mFloor", p.ground);
+                               program.setFloat("mG", m.mG);
+                               program.setFloat("mTau", m.mTau);
+                               program.setFloat("mInherit", m.mInherit);
+                               program.setFloat("mPop", m.mPop);
+                               program.setFloat("mSpin", m.mSpin);
+                               program.setFloat("mLife", m.mLife);
+                               program.setFloat("mSizeMin", m.mSizeMin);
+                               program.setFloat("mSizeMax", m.mSizeMax);
+                               program.setFloat("mSpawn", m.mSpawn);
+                               program.setFloat("mDrip", m.mDrip);
+                               program.setFloat("mTurb", m.mTurb);
+                               program.setFloat("mSizeBy", m.mSizeBy);
+                               program.setFloat("mRest", m.mRest);
+                               program.setFloat("mFric", m.mFric);
+                           });
+    }
+    pipeline::drawPass(quad, atlasProgram_, atlas_[i ^ 1],
+                       {{0, canvas.texture()},
+                        {1, atlas_[i].texture()},
+                        {2, state_[0][i ^ 1].texture()},
+                        {3, state_[2][i ^ 1].texture()}},
+                       [&](ffgl::Program& program) {
+                           program.setInt("fxTex", 0);
+                           program.setInt("prevAtlas", 1);
+                           program.setInt("s0Tex", 2);
+                           program.setInt("s2Tex", 3);
+                           program.setFloat("aspect", aspect);
+                       });
+    index_ ^= 1;
+    const int n = index_;
+
+    // The render pass draws the frame's output into the host's framebuffer,
+    // whose viewport every pass above has given back.
+    ffgl::Program& r = renderProgram_;
+    ffgl::ScopedProgram use(r.name());
+    ffgl::ScopedTextures textures;
+    textures.bind(0, canvas.texture());
+    textures.bind(1, atlas_[n].texture());
+    for (int k = 0; k < 4; ++k) textures.bind(2 + k, state_[k][n].texture());
+    r.setInt("fxTex", 0);
+    r.setInt("atlasTex", 1);
+    r.setInt("s0Tex", 2);
+    r.setInt("s1Tex", 3);
+    r.setInt("s2Tex", 4);
+    r.setInt("s3Tex", 5);
+    r.setFloat("aspect", aspect);
+    r.setFloat("ptime", particleClock_);
+    r.setFloat("lastDt", dt);
+    r.setFloat("mLife", m.mLife);
+    r.setFloat("mStretch", m.mStretch);
+    r.setFloat("mExpand", m.mExpand);
+    r.setFloat("mTwinkle", m.mTwinkle);
+    r.setFloat("mAdditive", m.mAdditive);
+    r.setFloat("mQuant", m.mQuant);
+    r.setFloat("mFlutA", m.mFlutA);
+    r.setFloat("mFlutW", m.mFlutW);
+    r.setInt("mShape", m.mShape);
+    quad.draw();
+}
+
+}  // namespace zt::debris

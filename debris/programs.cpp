@@ -1,0 +1,16 @@
+#include "debris/programs.h"
+
+#include "debris_glsl.h"
+
+namespace zt::debris {
+
+const std::vector<std::pair<const char*, const char*>>& passPrograms() {
+    static const std::vector<std::pair<const char*, const char*>> programs = {
+        {"debris_sim_pass", glsl::debris_sim_pass},
+        {"debris_atlas_pass", glsl::debris_atlas_pass},
+        {"debris_render_pass", glsl::debris_render_pass},
+    };
+    return programs;
+}
+
+}  // namespace zt::debris

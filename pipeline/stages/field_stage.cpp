@@ -1,0 +1,157 @@
+#include "pipeline/stages/field_stage.h"
+
+#include <algorithm>
+
+#include "pipeline/pass.h"
+#include "shaders/library.h"
+#include "stages_glsl.h"
+
+namespace zt::stages {
+
+namespace {
+// The inertia low pass keeps its constant's own name.
+const char* const kInertiaFS = glsl::inertia_lowpass_pass;
+}  // namespace
+
+bool FieldStage::init() {
+    const char* vertex = shaders::passthroughVertex();
+    return maskProgram_.compile(vertex, glsl::mask_pass) && blurProgram_.compile(vertex, glsl::blur_pass) &&
+           (!motion_ || motionProgram_.compile(vertex, glsl::motion_pass)) &&
+           physicsProgram_.compile(vertex, glsl::physics_pass) &&
+           maskSmoothProgram_.compile(vertex, glsl::mask_smooth_pass) &&
+           (!genericInertia_ || inertiaProgram_.compile(vertex, kInertiaFS));
+}
+
+void FieldStage::release() {
+    for (ffgl::Program* p :
+         {&maskProgram_, &blurProgram_, &maskSmoothProgram_, &motionProgram_, &physicsProgram_, &inertiaProgram_}) {
+        p->release();
+    }
+    rawMask_.release();
+    blurScratch_.release();
+    mask_.release();
+    motionPair_.release();
+    physics_.release();
+    spring_[0].release();
+    spring_[1].release();
+    inertiaField_.release();
+    size_.reset();
+}
+
+pipeline::TargetSize::Change FieldStage::allocate(const pipeline::FieldGrid& grid) {
+    return size_.ensure(grid.columns, grid.rows, rawMask_.exists() && blurScratch_.exists(),
+                        [&] { return makeTargets(grid.columns, grid.rows); });
+}
+
+bool FieldStage::makeTargets(int width, int height) {
+    if (!rawMask_.recreate(width, height, GL_RGBA16F) || !blurScratch_.recreate(width, height, GL_RGBA16F) ||
+        !mask_.recreate(width, height, GL_RGBA16F)) {
+        return false;
+    }
+    mask_.warmup = 2;
+    if (motion_) {
+        if (!motionPair_.recreate(width, height, GL_RGBA16F)) return false;
+        motionPair_.entry[0].clear();
+        motionPair_.entry[1].clear();
+        motionPair_.warmup = 2;
+    }
+    for (int k = 0; k < 2; ++k) {
+        if (!physics_.entry[k].recreate(width, height, GL_RGBA16F) ||
+            !spring_[k].recreate(width, height, GL_RGBA16F)) {
+            return false;
+        }
+        if (k == 0 && genericInertia_ && !inertiaField_.recreate(width, height, GL_RGBA16F)) return false;
+        physics_.entry[k].clear();
+        spring_[k].clear();
+    }
+    physics_.warmup = 2;
+    return true;
+}
+
+pipeline::FieldTextures FieldStage::run(const pipeline::FrameContext& f) {
+    const pipeline::FrameParams& p = f.params;
+    const float texelU = f.grid.texelU();
+    const float texelV = f.grid.texelV();
+    const ffgl::Quad& quad = *f.quad;
+
+    pipeline::drawPass(quad, maskProgram_, rawMask_, {{0, f.frameInput}}, [&](ffgl::Program& program) {
+        program.setInt("inputTexture", 0);
+        program.setVec2("maxUV", f.maxU, f.maxV);
+        program.setVec2("fieldTexel", texelU, texelV);
+        program.setFloat("maskMode", p.maskMode);
+        program.setFloat("lumaKey", p.lumaKey);
+    });
+    pipeline::drawPass(quad, blurProgram_, blurScratch_, {{0, rawMask_.texture()}}, [&](ffgl::Program& program) {
+        program.setInt("src", 0);
+        program.setVec2("dir", texelU, 0.0f);
+        program.setFloat("passIndex", 0.0f);
+    });
+    pipeline::drawPass(quad, blurProgram_, rawMask_, {{0, blurScratch_.texture()}}, [&](ffgl::Program& program) {
+        program.setInt("src", 0);
+        program.setVec2("dir", 0.0f, texelV);
+        program.setFloat("passIndex", 1.0f);
+    });
+
+    // Smoothing and motion step with the interval measured last frame.
+    const float amin = p.edgeSmooth > 0.001f ? 1.0f - pipeline::retained(0.9f * p.edgeSmooth, f.previousDt) : 1.0f;
+    pipeline::drawPass(quad, maskSmoothProgram_, mask_.other(),
+                       {{0, rawMask_.texture()}, {1, mask_.current().texture()}}, [&](ffgl::Program& program) {
+                           program.setInt("curTex", 0);
+                           program.setInt("prevTex", 1);
+                           program.setFloat("amin", amin);
+                           program.setFloat("warm", mask_.warm());
+                       });
+    mask_.advance();
+
+    if (motion_) {
+        const float decay = pipeline::retained(std::clamp(p.motionDecay, 0.0f, 0.999f), f.previousDt);
+        pipeline::drawPass(quad, motionProgram_, motionPair_.other(),
+                           {{0, f.frameInput}, {1, motionPair_.current().texture()}}, [&](ffgl::Program& program) {
+                               program.setInt("inputTexture", 0);
+                               program.setInt("prevTex", 1);
+                               program.setVec2("maxUV", f.maxU, f.maxV);
+                               program.setVec2("fieldTexel", texelU, texelV);
+                               program.setFloat("sens", p.motionSens);
+                               program.setFloat("decay", decay);
+                               program.setFloat("warm", motionPair_.warm());
+                           });
+        motionPair_.advance();
+    }
+
+    const int i = physics_.index;
+    for (int stage = 0; stage < 2; ++stage) {
+        const pipeline::RenderTarget& target = stage == 0 ? spring_[i ^ 1] : physics_.other();
+        pipeline::drawPass(quad, physicsProgram_, target,
+                           {{0, mask_.current().texture()}, {1, physics_.current().texture()}, {2, spring_[i].texture()}},
+                           [&](ffgl::Program& program) {
+                               program.setInt("fieldTex", 0);
+                               program.setInt("physTex", 1);
+                               program.setInt("physVTex", 2);
+                               program.setVec2("fieldTexel", texelU, texelV);
+                               program.setFloat("dt", f.dt);
+                               program.setFloat("warm", physics_.warm());
+                               program.setFloat("inertia", p.inertia);
+                               program.setFloat("stage", static_cast<float>(stage));
+                           });
+    }
+    physics_.advance();
+
+    if (f.inertiaPre && p.inertia > 0.0f && inertiaField_.exists()) {
+        const float aspYX = static_cast<float>(f.host[3]) / static_cast<float>(std::max(f.host[2], 1));
+        pipeline::drawPass(quad, inertiaProgram_, inertiaField_, {{0, physics_.current().texture()}},
+                           [&](ffgl::Program& program) {
+                               program.setInt("physTex", 0);
+                               program.setFloat("aspYX", aspYX);
+                           });
+    }
+
+    pipeline::FieldTextures out;
+    out.mask = mask_.current().texture();
+    out.motion = motion_ ? motionPair_.current().texture() : 0;
+    out.physics = physics_.current().texture();
+    out.inertiaBound = genericInertia_ && f.inertiaPre;
+    out.inertia = out.inertiaBound ? inertiaField_.texture() : 0;
+    return out;
+}
+
+}  // namespace zt::stages

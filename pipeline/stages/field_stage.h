@@ -1,0 +1,51 @@
+// The field stage on the 480-column analysis grid: the mask with its two
+// blurs and temporal smoothing, the motion history, the physics field
+// (optical flow and inertial spring) and the inertia low pass.
+#pragma once
+
+#include "ffgl/program.h"
+#include "pipeline/frame_context.h"
+#include "pipeline/render_target.h"
+#include "pipeline/stage.h"
+
+namespace zt::stages {
+
+class FieldStage final : public pipeline::Stage {
+public:
+    // `motion`: the framework owns the motion parameters, so the motion pass
+    // runs; `genericInertia`: the effect is shifted as a whole, so the low
+    // pass of the displacement may run once per frame.
+    FieldStage(bool motion, bool genericInertia) : motion_(motion), genericInertia_(genericInertia) {}
+
+    bool init() override;
+    void release() override;
+
+    // Creates the grid's targets when missing or when the grid changed size;
+    // Made means the physics starts afresh (the frame interval with it).
+    pipeline::TargetSize::Change allocate(const pipeline::FieldGrid& grid);
+    pipeline::FieldTextures run(const pipeline::FrameContext& frame);
+
+private:
+    bool makeTargets(int width, int height);
+
+    const bool motion_;
+    const bool genericInertia_;
+
+    ffgl::Program maskProgram_;
+    ffgl::Program blurProgram_;
+    ffgl::Program maskSmoothProgram_;
+    ffgl::Program motionProgram_;
+    ffgl::Program physicsProgram_;
+    ffgl::Program inertiaProgram_;
+
+    pipeline::TargetSize size_;
+    pipeline::RenderTarget rawMask_;
+    pipeline::RenderTarget blurScratch_;
+    pipeline::TargetPair mask_{{}, 0, 2};
+    pipeline::TargetPair motionPair_;
+    pipeline::TargetPair physics_;  // its index and warm-up also drive the spring
+    pipeline::RenderTarget spring_[2];
+    pipeline::RenderTarget inertiaField_;
+};
+
+}  // namespace zt::stages

@@ -1,0 +1,23 @@
+#include "pipeline/stages/programs.h"
+
+#include "stages_glsl.h"
+
+namespace zt::stages {
+
+const std::vector<std::pair<const char*, const char*>>& passPrograms() {
+    static const std::vector<std::pair<const char*, const char*>> programs = {
+        {"blit_pass", glsl::blit_pass},
+        {"blur_pass", glsl::blur_pass},
+        {"echo_capture_pass", glsl::echo_capture_pass},
+        {"inertia_lowpass_pass", glsl::inertia_lowpass_pass},
+        {"mask_pass", glsl::mask_pass},
+        {"mask_smooth_pass", glsl::mask_smooth_pass},
+        {"motion_pass", glsl::motion_pass},
+        {"physics_pass", glsl::physics_pass},
+        {"reveal_pass", glsl::reveal_pass},
+        {"stabilise_pass", glsl::stabilise_pass},
+    };
+    return programs;
+}
+
+}  // namespace zt::stages
