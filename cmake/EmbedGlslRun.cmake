@@ -1,5 +1,6 @@
 # Script mode helper of zt_embed_glsl: writes OUT_CPP and OUT_H from INPUTS,
 # resolving `#include "piece.glsl"` lines against INCLUDE_DIRS.
+cmake_minimum_required(VERSION 3.20)
 string(REPLACE "|" ";" INPUTS "${INPUTS}")
 string(REPLACE "|" ";" INCLUDE_DIRS "${INCLUDE_DIRS}")
 

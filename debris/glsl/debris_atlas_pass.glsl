@@ -10,19 +10,21 @@ uniform float aspect;
 in vec2 uv;
 out vec4 fragColor;
 
+#include "debris_piece.glsl"
+
 void main()
 {
     vec2 grid = vec2( 12.0, 8.0 );
     vec2 t = floor( uv * grid );
     int idx = int( 12.0 * t.y + t.x );
-    vec4 S2 = texelFetch( s2Tex, ivec2( idx, 0 ), 0 );
-    if( S2.z < 0.5 )
+    vec4 S2 = pieceRow( s2Tex, idx );
+    if( !pieceSpawned( S2 ) )
     {
         fragColor = texture( prevAtlas, uv );
         return;
     }
     // The tile spans a square of side 2 x size canvas heights, square on screen.
     vec2 loc = fract( uv * grid ) * 2.0 - 1.0;
-    vec2 b0 = texelFetch( s0Tex, ivec2( idx, 0 ), 0 ).xy;
-    fragColor = texture( fxTex, b0 + loc * S2.x * vec2( 1.0 / aspect, 1.0 ) );
+    vec2 b0 = piecePos( pieceRow( s0Tex, idx ) );
+    fragColor = texture( fxTex, b0 + loc * pieceSize( S2 ) * vec2( 1.0 / aspect, 1.0 ) );
 }

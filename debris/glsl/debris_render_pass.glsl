@@ -30,24 +30,14 @@ const float DCAM = 2.0;
 // Key light towards the upper left and the viewer.
 const vec3 Lk = vec3( -0.4472, 0.6202, 0.6202 );
 
-// The simulation's hash, so per-piece variety matches the piece's history.
-float hash21( float a, float b )
-{
-    vec2 p = fract( vec2( a * 123.34, b * 456.21 ) );
-    float d = p.x * ( p.x + 45.32 ) + p.y * ( p.y + 45.32 );
-    p += d;
-    return fract( p.x * p.y );
-}
+#include "debris_piece.glsl"
+#include "explicit_lod.glsl"
 
 vec3 unpm( vec4 c, vec3 d ) { return c.a > 1e-3 ? c.rgb / c.a : d; }
 
 // atan is undefined at the origin.
 float satan( float y, float x ) { return abs( x ) + abs( y ) < 1e-20 ? 0.0 : atan( y, x ); }
 
-// Explicit LOD: the reads sit in divergent branches of the piece loop.
-vec4 at( sampler2D t, vec2 p ) { return textureLod( t, p, 0.0 ); }
-
-vec4 pieceCell( sampler2D t, int idx ) { return texelFetch( t, ivec2( idx, 0 ), 0 ); }
 
 // Piece idx's tile in the 12x8 atlas; clamped so neighbouring tiles never
 // bleed in.
@@ -78,17 +68,15 @@ struct Reach
 Reach reachOf( vec4 S0, vec4 S2, vec4 S3, vec2 P, vec2 ctr )
 {
     Reach r;
-    r.persp = DCAM / max( DCAM + S3.x, 0.35 );
-    r.cp = ctr + ( vec2( S0.x * aspect, S0.y ) - ctr ) * r.persp;
-    r.vP = vec2( S0.z * aspect, S0.w ) * r.persp;
+    r.persp = DCAM / max( DCAM + pieceDepth( S3 ), 0.35 );
+    r.cp = ctr + ( vec2( piecePos( S0 ).x * aspect, piecePos( S0 ).y ) - ctr ) * r.persp;
+    r.vP = vec2( pieceVel( S0 ).x * aspect, pieceVel( S0 ).y ) * r.persp;
     r.spd = length( r.vP );
-    r.sz0 = S2.x * r.persp;
+    r.sz0 = pieceSize( S2 ) * r.persp;
     r.ext = r.sz0 * ( 1.0 + 8.0 * mStretch * r.spd ) * ( 1.0 + mExpand ) * 1.7 + 0.2 * mFlutA + 1.5 * r.spd * lastDt;
     r.dp0 = P - r.cp;
     return r;
 }
-
-bool finite4( vec4 v ) { return !any( isnan( v ) ) && !any( isinf( v ) ); }
 
 // Room light around the pixel and the floor colour below it: fetched only
 // when a lit piece covers the pixel, since most pixels have none.
@@ -130,12 +118,12 @@ void main()
     uint nearBits[3] = uint[3]( 0u, 0u, 0u );
     for( int idx = 0; idx < 96; ++idx )
     {
-        vec4 S0 = pieceCell( s0Tex, idx );
-        Reach r = reachOf( S0, pieceCell( s2Tex, idx ), pieceCell( s3Tex, idx ), P, ctr );
+        vec4 S0 = pieceRow( s0Tex, idx );
+        Reach r = reachOf( S0, pieceRow( s2Tex, idx ), pieceRow( s3Tex, idx ), P, ctr );
 
         // The contact shadow reaches beyond the piece, so it comes before culling.
-        float hgt = S0.y - 0.03;
-        if( shadowRow && hgt < 0.2 && pieceCell( s1Tex, idx ).x >= 0.001 )
+        float hgt = piecePos( S0 ).y - 0.03;
+        if( shadowRow && hgt < 0.2 && pieceLife( pieceRow( s1Tex, idx ) ) >= 0.001 )
         {
             vec2 sp = vec2( P.x - r.cp.x, 5.0 * ( P.y - 0.03 ) );
             float sh = 0.5 * exp( -dot( sp, sp ) / max( 2.0 * r.sz0 * r.sz0, 1e-6 ) ) * exp( -12.0 * max( hgt, 0.0 ) );
@@ -147,7 +135,7 @@ void main()
         // Negated tests so that a piece with non-finite state is skipped.
         if( !( dot( r.dp0, r.dp0 ) <= r.ext * r.ext ) )
             continue;
-        if( !( pieceCell( s1Tex, idx ).x > 0.0 ) )
+        if( !( pieceLife( pieceRow( s1Tex, idx ) ) > 0.0 ) )
             continue;
         nearBits[idx / 32] |= 1u << uint( idx % 32 );
     }
@@ -161,10 +149,10 @@ void main()
         int idx = 32 * word + findLSB( nearBits[word] );
         nearBits[word] &= nearBits[word] - 1u;
         float i = float( idx );
-        vec4 S0 = pieceCell( s0Tex, idx );
-        vec4 S1 = pieceCell( s1Tex, idx );
-        vec4 S2 = pieceCell( s2Tex, idx );
-        vec4 S3 = pieceCell( s3Tex, idx );
+        vec4 S0 = pieceRow( s0Tex, idx );
+        vec4 S1 = pieceRow( s1Tex, idx );
+        vec4 S2 = pieceRow( s2Tex, idx );
+        vec4 S3 = pieceRow( s3Tex, idx );
         Reach r = reachOf( S0, S2, S3, P, ctr );
         float persp = r.persp;
         vec2 cp = r.cp;
@@ -173,9 +161,9 @@ void main()
         float sz0 = r.sz0;
         vec2 dp0 = r.dp0;
 
-        float life = S1.x;
+        float life = pieceLife( S1 );
         float age = ( 1.0 - life ) * mLife;
-        float ph = S2.y;
+        float ph = pieceVariety( S2 );
         // Rises from 0 at half life to 1 at death.
         float endB = 1.0 - smoothstep( 0.0, 0.5, life );
         float sz = sz0 * ( 1.0 + mExpand * ( 1.0 - life ) ) * ( 1.0 + 0.35 * endB );
@@ -198,8 +186,8 @@ void main()
             dp = P - ( floor( cp / q ) + 0.5 ) * q;
         }
 
-        float ang = S1.z;
-        float tilt = S3.z;
+        float ang = pieceAngle( S1 );
+        float tilt = pieceTilt( S3 );
         if( mFlutW > 0.0 )
         {
             ang += 0.7 * sin( mFlutW * age + 1.3 * ph );
@@ -335,7 +323,7 @@ void main()
         {
             roomLight( envDone, env, floorCol );
             vec3 alb = unpm( pc, vec3( 0.5 ) );
-            float nearFloor = exp( -10.0 * max( S0.y - 0.03, 0.0 ) );
+            float nearFloor = exp( -10.0 * max( piecePos( S0 ).y - 0.03, 0.0 ) );
             vec3 floorBounce = floorCol * 0.25 * nearFloor;
             vec3 col = alb * ( 0.34 + 0.8 * dif ) * backside + 0.45 * env * alb + floorBounce * alb;
             // The side face is in shade.
@@ -362,7 +350,7 @@ void main()
         m = mix( m, min( m, blob ) + 0.35 * blob, endB ) * ( 1.0 - 0.85 * endB );
 
         // Far pieces are fainter and dimmer.
-        float dz = S3.x;
+        float dz = pieceDepth( S3 );
         m *= 1.0 - 0.35 * clamp( 0.35 * abs( dz ), 0.0, 0.6 );
         if( dz > 0.0 )
             pc.rgb *= 1.0 - clamp( 0.18 * dz, 0.0, 0.45 );

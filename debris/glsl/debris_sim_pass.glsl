@@ -36,38 +36,26 @@ uniform float mFric;
 in vec2 uv;
 out vec4 fragColor;
 
-// The one source of randomness: a pure function of piece index and frame
-// seed, so the four stages of a frame take identical decisions.
-float hash21( float a, float b )
-{
-    vec2 p = fract( vec2( a * 123.34, b * 456.21 ) );
-    float d = p.x * ( p.x + 45.32 ) + p.y * ( p.y + 45.32 );
-    p += d;
-    return fract( p.x * p.y );
-}
+// hash21 is the one source of randomness: the four stages of a frame take
+// identical decisions.
+#include "debris_piece.glsl"
+#include "explicit_lod.glsl"
+#include "central_difference.glsl"
 
-// Explicit LOD: the reads sit in divergent branches and loops, where implicit
-// derivatives are undefined (the targets have no mipmaps anyway).
-vec4 at( sampler2D t, vec2 p ) { return textureLod( t, p, 0.0 ); }
-
-bool finite4( vec4 v ) { return !any( isnan( v ) ) && !any( isinf( v ) ); }
-
-// Gradient of the large mask blur, which points into the body.
-vec2 blurGrad( vec2 p )
-{
-    return vec2( at( fieldTex, p + vec2( 0.004, 0.0 ) ).b - at( fieldTex, p - vec2( 0.004, 0.0 ) ).b,
-                 at( fieldTex, p + vec2( 0.0, 0.004 ) ).b - at( fieldTex, p - vec2( 0.0, 0.004 ) ).b );
-}
+// Direction of the large mask blur's gradient, which points into the body.
+#define FX_BLUR( q ) at( fieldTex, q ).b
+vec2 blurGrad( vec2 p ) { return FX_CENTRAL_DIFFERENCE( FX_BLUR, p, vec2( 0.004 ) ); }
 
 void main()
 {
     int idx = int( gl_FragCoord.x );
     float i = float( idx );
-    vec4 S0 = texelFetch( s0Tex, ivec2( idx, 0 ), 0 );
-    vec4 S1 = texelFetch( s1Tex, ivec2( idx, 0 ), 0 );
-    vec4 S2 = texelFetch( s2Tex, ivec2( idx, 0 ), 0 );
-    vec4 S3 = texelFetch( s3Tex, ivec2( idx, 0 ), 0 );
+    vec4 S0 = pieceRow( s0Tex, idx );
+    vec4 S1 = pieceRow( s1Tex, idx );
+    vec4 S2 = pieceRow( s2Tex, idx );
+    vec4 S3 = pieceRow( s3Tex, idx );
 
+    // Unpacked by the layout of debris_piece.glsl, packed the same way below.
     vec2 pos = S0.xy;
     vec2 vel = S0.zw;
     float life = S1.x;

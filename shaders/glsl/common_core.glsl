@@ -192,4 +192,4 @@ float fbm3( vec3 p )
     return 0.5 + 0.5 * sum / 0.9375;
 }
 
-float luma( vec3 c ) { return dot( c, vec3( 0.299, 0.587, 0.114 ) ); }
+#include "luma.glsl"

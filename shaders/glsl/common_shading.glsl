@@ -69,14 +69,16 @@ vec4 vol3DPM( vec4 pm, vec2 uv, float amt )
     return vec4( vol3D( s, uv, amt ) * pm.a, pm.a );
 }
 
+#include "central_difference.glsl"
+
 // For a mask channel the gradient points into the person.
 vec2 fieldGrad( vec2 p, int ch )
 {
     vec2 e = fieldTexel * 1.5;
-    vec4 dx = field( p + vec2( e.x, 0.0 ) ) - field( p - vec2( e.x, 0.0 ) );
-    vec4 dy = field( p + vec2( 0.0, e.y ) ) - field( p - vec2( 0.0, e.y ) );
     int c = clamp( ch, 0, 3 );
-    return vec2( dx[ c ], dy[ c ] ) / ( 2.0 * e );
+#define FX_FIELD_CHANNEL( q ) field( q )[ c ]
+    return FX_CENTRAL_DIFFERENCE( FX_FIELD_CHANNEL, p, e ) / ( 2.0 * e );
+#undef FX_FIELD_CHANNEL
 }
 
 vec3 grad4( float t, vec3 a, vec3 b, vec3 c, vec3 d )

@@ -1,5 +1,7 @@
 
 // ---------------------------------------------------------------- composition
+#include "inertia_disc.glsl"
+
 void main()
 {
     vec2 uv0 = i_uv / maxUV;
@@ -18,16 +20,14 @@ void main()
         }
         else
         {
-            // Nine golden-angle taps on a disc that is round in pixels.
+            // The same disc as the once-per-frame low pass, round in pixels.
+            float aspYX = resolution.y / max( resolution.x, 1.0 );
             vec2 acc = vec2( 0.0 );
             float wsum = 0.0;
             for( int k = 0; k < 9; ++k )
             {
-                float ang = 2.39996 * float( k );
-                float rr = k == 0 ? 0.0 : 0.04 * sqrt( float( k ) / 8.0 );
-                vec2 o = vec2( cos( ang ) * rr * resolution.y / max( resolution.x, 1.0 ), sin( ang ) * rr );
-                float wt = k == 0 ? 2.0 : 1.0;
-                acc += wt * inertiaD( uv0 + o );
+                float wt = inertiaDiscWeight( k );
+                acc += wt * inertiaD( uv0 + inertiaDiscOffset( k, aspYX ) );
                 wsum += wt;
             }
             Dm = acc / wsum;

@@ -28,6 +28,8 @@ float signalPrev( vec2 p )
     return 0.75 * m.b + 0.25 * m.a;
 }
 
+#include "central_difference.glsl"
+
 void main()
 {
     vec2 e = fieldTexel;
@@ -42,8 +44,7 @@ void main()
         for( int i = -2; i <= 2; ++i )
         {
             vec2 q = uv + vec2( float( i ), float( j ) ) * e * 1.5;
-            vec2 g = vec2( ( signalNow( q + vec2( e.x, 0.0 ) ) - signalNow( q - vec2( e.x, 0.0 ) ) ) / ( 2.0 * e.x ),
-                           ( signalNow( q + vec2( 0.0, e.y ) ) - signalNow( q - vec2( 0.0, e.y ) ) ) / ( 2.0 * e.y ) );
+            vec2 g = FX_CENTRAL_DIFFERENCE( signalNow, q, e ) / ( 2.0 * e );
             float t = ( signalNow( q ) - signalPrev( q ) ) / dt;
             float w = exp( -float( i * i + j * j ) * 0.25 );
             Sxx += g.x * g.x * w;

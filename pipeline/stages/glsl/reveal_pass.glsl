@@ -10,7 +10,7 @@ uniform float warm;
 in vec2 uv;
 out vec4 fragColor;
 
-float luma( vec3 c ) { return dot( c, vec3( 0.299, 0.587, 0.114 ) ); }
+#include "luma.glsl"
 
 void main()
 {
