@@ -13,7 +13,6 @@ namespace ffgl {
 namespace {
 
 const PluginInfo* gRegistered = nullptr;
-void (*gHostLog)(char*) = nullptr;
 
 // Built from the factory the first time a plugin-level query needs the
 // parameter table; answers every description query and never gets GL.
@@ -360,7 +359,7 @@ PluginInfo::PluginInfo(PluginFactory factory, const PluginIdentity& identity) : 
 
 const PluginInfo* RegisteredPlugin() { return gRegistered; }
 
-void SetHostLogCallback(void (*log)(char* message)) { gHostLog = log; }
+void SetHostLogCallback(void (*log)(char* message)) { setHostLog(log); }
 
 FFMixed Dispatch(uint32_t functionCode, FFMixed inputValue, void* instanceID) {
     // Nothing may escape into the host: an allocation failure anywhere in a

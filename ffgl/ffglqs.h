@@ -40,10 +40,8 @@ public:
     // The clock, host and parameter uniforms, on the program current in GL.
     void SetDefaultUniforms(ffgl::Program& program) const;
 
-    const std::vector<std::shared_ptr<Param>>& GetParams() const { return params_; }
     // First parameter with exactly this name, or null.
     Param* GetParam(std::string_view name) const;
-    const ffgl::FrameClock& GetClock() const { return clock_; }
 
 protected:
     Plugin(std::string headerAddition, uint32_t minInputs, uint32_t maxInputs);

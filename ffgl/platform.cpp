@@ -1,6 +1,8 @@
 #include "ffgl/platform.h"
 
 #include <cstdio>
+#include <iostream>
+#include <vector>
 
 #include "ffgl/gl.h"
 
@@ -34,6 +36,23 @@ void debuggerOutput(const std::string& message) {
 #else
     std::fputs(message.c_str(), stderr);
 #endif
+}
+
+namespace {
+void (*gHostLog)(char*) = nullptr;
+}  // namespace
+
+void setHostLog(void (*log)(char* message)) { gHostLog = log; }
+
+void logMessage(const std::string& message) {
+    debuggerOutput(message + "\n");
+    std::cout << message << std::endl;
+    if (gHostLog != nullptr) {
+        // The callback takes a mutable, terminated text; hand it a copy.
+        std::vector<char> text(message.begin(), message.end());
+        text.push_back('\0');
+        gHostLog(text.data());
+    }
 }
 
 namespace {

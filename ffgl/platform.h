@@ -14,6 +14,12 @@ void* currentGLContext();
 // Windows, standard error elsewhere).
 void debuggerOutput(const std::string& message);
 
+// The plugin's messages (shader compile and link failures): to the debugger
+// stream and the standard output, and to the host's log when the host gave
+// one through SetLogCallback.
+void logMessage(const std::string& message);
+void setHostLog(void (*log)(char* message));
+
 // Loads the GL entry points once per process; false when that failed, and
 // then for good.
 bool ensureGLLoaded();

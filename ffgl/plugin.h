@@ -41,9 +41,6 @@ public:
     double GetHostTime() const { return hostTime_; }
     float GetBpm() const { return bpm_; }
     float GetBarPhase() const { return barPhase_; }
-    const std::string& GetHostName() const { return hostName_; }
-    const std::string& GetHostVersion() const { return hostVersion_; }
-    uint32_t GetSampleRate() const { return sampleRate_; }
 
 protected:
     void StoreViewport(const ffgl::ViewportRecord& viewport) { viewport_ = viewport; }

@@ -1,6 +1,5 @@
 #include "ffgl/program.h"
 
-#include <iostream>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -41,11 +40,7 @@ std::string cacheKey(const std::string& vertex, const std::string& geometry, con
     return key;
 }
 
-void report(const char* prefix, const std::string& log) {
-    std::string message = std::string(prefix) + log;
-    debuggerOutput(message + "\n");
-    std::cout << message << std::endl;
-}
+void report(const char* prefix, const std::string& log) { logMessage(std::string(prefix) + log); }
 
 std::string shaderLog(GLuint shader) {
     char log[1024] = {0};

@@ -1,6 +1,22 @@
-// RAII scopes for every GL binding the plugin changes. Each one remembers what
-// was bound and puts it back, so the host gets its context back unchanged
-// however a pass ends.
+// RAII scopes for every GL binding the plugin changes.
+//
+// The plugin's GL-state policy, which every call that touches GL follows:
+//  - Saved and restored, by a scope below and only by a scope: the program in
+//    use, the vertex array, the array buffer, the texture bound on each unit
+//    the plugin uses and the active unit, the draw and read framebuffers, the
+//    viewport and the clear colour. Every offscreen pass restores its
+//    framebuffers and viewport when it ends, so a later pass that draws into
+//    the host's framebuffer finds the host's viewport without setting it.
+//  - Trusted, never changed: blending, depth, culling, scissor, colour mask
+//    and polygon mode. The host hands the context over in its default state
+//    and the plugin draws with that state as it is.
+//  - A program the host left in use after deleting it is freed as soon as
+//    ours replaces it; restoring it by name would raise an error, so the
+//    program scope then restores no program.
+//  - Nothing reads or clears the host's GL error flag: a host may leave an
+//    error pending, and it must find it there afterwards. Failures are found
+//    from the objects themselves (a texture's level size, a framebuffer's
+//    completeness, a program's link status).
 #pragma once
 
 #include "ffgl/gl.h"
@@ -13,7 +29,10 @@ public:
         glGetIntegerv(GL_CURRENT_PROGRAM, &previous_);
         glUseProgram(program);
     }
-    ~ScopedProgram() { glUseProgram(static_cast<GLuint>(previous_)); }
+    ~ScopedProgram() {
+        const auto previous = static_cast<GLuint>(previous_);
+        glUseProgram(previous != 0 && glIsProgram(previous) ? previous : 0);
+    }
     ScopedProgram(const ScopedProgram&) = delete;
     ScopedProgram& operator=(const ScopedProgram&) = delete;
 

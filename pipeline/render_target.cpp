@@ -12,7 +12,6 @@ bool RenderTarget::create(int width, int height, GLenum internalFormat) {
     if (exists()) return false;
     width_ = width;
     height_ = height;
-    format_ = internalFormat;
     if (width <= 0 || height <= 0) {
         release();
         return false;
@@ -73,11 +72,6 @@ void RenderTarget::release() {
 bool RenderTarget::recreate(int width, int height, GLenum internalFormat) {
     release();
     return create(width, height, internalFormat);
-}
-
-ffgl::TextureRecord RenderTarget::record() const {
-    return ffgl::TextureRecord{static_cast<uint32_t>(width_), static_cast<uint32_t>(height_),
-                               static_cast<uint32_t>(width_), static_cast<uint32_t>(height_), texture_};
 }
 
 void RenderTarget::clear() {

@@ -25,10 +25,8 @@ public:
     bool exists() const { return framebuffer_ != 0; }
     int width() const { return width_; }
     int height() const { return height_; }
-    GLenum format() const { return format_; }
     GLuint framebuffer() const { return framebuffer_; }
     GLuint texture() const { return texture_; }
-    ffgl::TextureRecord record() const;
 
     // Clears to transparent black; bindings, viewport and clear colour kept.
     void clear();
@@ -36,7 +34,6 @@ public:
 private:
     int width_ = 0;
     int height_ = 0;
-    GLenum format_ = GL_RGBA8;
     GLuint framebuffer_ = 0;
     GLuint texture_ = 0;
 };

@@ -1,0 +1,47 @@
+// A host that gives the plugin a log callback gets the plugin's messages in
+// its own log, besides the standard output; without one they go to the
+// standard output alone and nothing calls back.
+#include <string>
+#include <vector>
+
+#include "plugin_fixture.h"
+
+namespace {
+
+bool anyContains(const std::vector<std::string>& lines, const std::string& text) {
+    for (const std::string& line : lines) {
+        if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+class HostLog : public PluginTest {
+protected:
+    void SetUp() override { Load(ZT_BROKEN_PATH); }
+
+    // Instantiates the broken effect (its main program fails to compile);
+    // answers what reached the standard output.
+    std::string FailedInstantiation() {
+        ::testing::internal::CaptureStdout();
+        void* instance = session->instantiate({0, 0, 64, 48});
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(instance, nullptr);
+        return out;
+    }
+};
+
+TEST_F(HostLog, CompileFailuresReachTheHostsLogWhenItGaveOne) {
+    zthost::PluginLibrary::takeLog();  // the loading host's callback is set; start empty
+    const std::string out = FailedInstantiation();
+    EXPECT_NE(out.find("Fragment Shader error: "), std::string::npos) << out;
+    const std::vector<std::string> log = zthost::PluginLibrary::takeLog();
+    EXPECT_TRUE(anyContains(log, "Fragment Shader error: ")) << log.size() << " lines";
+
+    plugin->setLogCallback(nullptr);
+    const std::string withoutCallback = FailedInstantiation();
+    EXPECT_NE(withoutCallback.find("Fragment Shader error: "), std::string::npos) << withoutCallback;
+    EXPECT_TRUE(zthost::PluginLibrary::takeLog().empty());
+    ExpectContractIntact();
+}
+
+}  // namespace
