@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <mutex>
 
-namespace zthost {
+namespace zt::host {
 namespace {
 
 std::mutex& logMutex() {
@@ -338,4 +338,4 @@ uint32_t PluginLibrary::thumbnail(void* instance, ffgl::ThumbnailRecord& record)
     return callResult(ffgl::kGetThumbnail, ffgl::mixedPointer(&record), instance);
 }
 
-}  // namespace zthost
+}  // namespace zt::host

@@ -16,7 +16,7 @@
 
 #include "ffgl/abi.h"
 
-namespace zthost {
+namespace zt::host {
 
 class PluginLibrary {
 public:
@@ -118,4 +118,4 @@ private:
     std::string path_;
 };
 
-}  // namespace zthost
+}  // namespace zt::host

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <vector>
 
-#include "plugin_fixture.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace {
 
-class Identity : public PluginTest {
+class Identity : public zt::testing::PluginTest {
 protected:
     void SetUp() override { Load(ZT_TINTEL_PATH); }
 };

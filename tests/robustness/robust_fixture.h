@@ -13,27 +13,22 @@
 
 #include "ffgl/abi.h"
 #include "host/host.h"
-#include "host_calls/plugin_fixture.h"
-#include "ztmedia/footage.h"
+#include "media/footage.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace robustness_test {
 
-inline zthost::Picture footage(int width, int height, double seconds) {
-    const ztmedia::Image image = ztmedia::footageFrame(width, height, seconds);
-    zthost::Picture p;
-    p.width = image.width;
-    p.height = image.height;
-    p.rgba = image.rgba;
-    return p;
+inline zt::media::Picture footage(int width, int height, double seconds) {
+    return zt::media::footageFrame(width, height, seconds);
 }
 
 // The first pixel that is not valid premultiplied colour: NaN or infinite
 // anywhere, alpha outside 0..1 or (when `colourWithinAlpha`) colour outside
 // 0..alpha, each with `tolerance`. Empty when there is none.
-inline std::string firstInvalidPixel(const zthost::Picture& p, bool colourWithinAlpha, float tolerance) {
+inline std::string firstInvalidPixel(const zt::media::Picture& p, bool colourWithinAlpha, float tolerance) {
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {
-            const zthost::RGBA c = p.at(x, y);
+            const zt::media::RGBA c = p.at(x, y);
             const float colour[3] = {c.r, c.g, c.b};
             bool ok = std::isfinite(c.a) && c.a >= -tolerance && c.a <= 1.0f + tolerance;
             for (float v : colour) {
@@ -57,7 +52,7 @@ inline unsigned long long envNumber(const char* name, unsigned long long fallbac
     return end != nullptr && *end == '\0' ? value : fallback;
 }
 
-class LiveHost : public PluginTest {
+class LiveHost : public zt::testing::PluginTest {
 protected:
     void SetUp() override {
         Load(ZT_TINTEL_PATH);
