@@ -109,10 +109,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no instance\n");
         return 1;
     }
+    const zt::host::ParameterTable parameters = zt::host::ParameterTable::read(*plugin);
     auto param = [&](const char* name) {
-        for (uint32_t i = 0; i < plugin->numParameters(); ++i) {
-            if (plugin->parameterName(i).value_or("") == name) return i;
-        }
+        if (const auto index = parameters.indexOf(name)) return *index;
         std::fprintf(stderr, "no parameter %s\n", name);
         std::exit(1);
     };

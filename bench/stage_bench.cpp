@@ -105,13 +105,10 @@ int main(int argc, char** argv) {
 
         if (w == 1920) {
             // Render_Scale changes allocate only when the render size changes.
-            int scaleIndex = -1;
-            for (uint32_t p = 0; p < plugin->numParameters(); ++p) {
-                if (plugin->parameterName(p).value_or("") == "Render_Scale") scaleIndex = static_cast<int>(p);
-            }
+            const uint32_t scaleIndex = zt::host::ParameterTable::read(*plugin).indexOf("Render_Scale").value_or(~0u);
             std::printf("  Render_Scale at 1920x1080, GL objects created per frame:");
             for (float option : {3.0f, 3.0f, 2.0f, 2.0f, 1.0f, 0.0f}) {
-                plugin->setParameter(instance, static_cast<uint32_t>(scaleIndex), option);
+                plugin->setParameter(instance, scaleIndex, option);
                 zt::bench::installGLCallCounter();
                 session.process(instance, out, viewport, {input.record()});
                 std::printf(" %s=%ld", option == 3.0f ? "50%" : option == 2.0f ? "75%" : option == 1.0f ? "Full" : "Auto",

@@ -6,6 +6,8 @@
 //                                      may coexist; makeCurrent(), nativeHandle()
 //   PluginLibrary  host/plugin_library.h  dlopen + plugMain only; typed helper per
 //                                      function code, raw call(); takeLog()
+//   ParameterTable host/parameter_table.h  the plugin's parameters read through
+//                                      plugMain; find() by name or display name
 //   media::Picture media/picture.h     RGBA float, premultiplied, bottom-up rows;
 //                                      testPattern(), maxDifference()
 //   Texture, RenderTarget              host/gl_textures.h  uploadPicture() into
@@ -40,6 +42,7 @@
 #include "host/gl_context.h"
 #include "host/gl_contract.h"
 #include "host/gl_textures.h"
+#include "host/parameter_table.h"
 #include "host/plugin_library.h"
 #include "host/session.h"
 #include "media/picture.h"

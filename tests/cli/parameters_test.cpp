@@ -26,18 +26,18 @@ protected:
         delete host;
         host = nullptr;
     }
-    static const zt::cli::ParameterTable& table() { return host->parameters(); }
+    static const zt::host::ParameterTable& table() { return host->parameters(); }
     static zt::cli::PluginHost* host;
 };
 
 zt::cli::PluginHost* ParameterArguments::host = nullptr;
 
 TEST_F(ParameterArguments, TableCarriesDisplayNamesAndOptionLabels) {
-    const zt::cli::ParameterInfo& hue = zt::cli::findParameter(table(), "Hue_Top");
+    const zt::host::Parameter& hue = zt::cli::findParameter(table(), "Hue_Top");
     EXPECT_EQ(hue.displayName, "Hue Top");
     ASSERT_TRUE(hue.range);
     EXPECT_EQ(hue.range->max, 1.0f);
-    const zt::cli::ParameterInfo& material = zt::cli::findParameter(table(), "Material");
+    const zt::host::Parameter& material = zt::cli::findParameter(table(), "Material");
     ASSERT_GE(material.options.size(), 10u);
     EXPECT_EQ(material.options[9].label, "Sparks");
     EXPECT_EQ(material.options[9].value, 9.0f);

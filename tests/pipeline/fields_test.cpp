@@ -2,6 +2,8 @@
 // the body velocity of the physics field, and the inertial wobble it drives.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "host_fixture.h"
@@ -167,10 +169,12 @@ TEST_F(FieldProbe, InertiaWobbleLagsOvershootsOnceAndSettles) {
     ASSERT_NE(look, nullptr);
     void* probe = Instantiate(viewport);
     ASSERT_NE(probe, nullptr);
-    for (uint32_t i = 0; i < tintelLibrary->numParameters(); ++i) {
-        const std::string name = tintelLibrary->parameterName(i).value_or("");
-        if (name == "Mix" || name == "Edge_Smooth") tintelLibrary->setParameter(look, i, 0.0f);
-        if (name == "Scope") tintelLibrary->setParameter(look, i, 1.0f);
+    const zt::host::ParameterTable tintelParameters = zt::host::ParameterTable::read(*tintelLibrary);
+    const std::pair<const char*, float> looks[] = {{"Mix", 0.0f}, {"Edge_Smooth", 0.0f}, {"Scope", 1.0f}};
+    for (const auto& [name, value] : looks) {
+        const std::optional<uint32_t> index = tintelParameters.indexOf(name);
+        ASSERT_TRUE(index) << name;
+        tintelLibrary->setParameter(look, *index, value);
     }
     Set(probe, "Show", kPhysics);
     Set(probe, "Scope", 1.0f);

@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <map>
 #include <string>
 
 #include "ffgl/abi.h"
@@ -56,14 +55,12 @@ class LiveHost : public zt::testing::PluginTest {
 protected:
     void SetUp() override {
         Load(ZT_TINTEL_PATH);
-        if (HasFatalFailure()) return;
-        for (uint32_t i = 0; i < plugin->numParameters(); ++i) params_[plugin->parameterName(i).value_or("")] = i;
+        // Read now, so the soak's heap figures never see the table arrive.
+        if (!HasFatalFailure()) Parameters();
     }
 
-    uint32_t Param(const std::string& name) const {
-        const auto it = params_.find(name);
-        return it == params_.end() ? ~0u : it->second;
-    }
+    // The index of a parameter by name, or ~0u: a host may ask for any.
+    uint32_t Param(const std::string& name) const { return Parameters().indexOf(name).value_or(~0u); }
 
     // The non-GL calls, checked like the GL ones: a host may make them with
     // its own drawing state bound, and they must leave it alone.
@@ -94,9 +91,6 @@ protected:
         session->clearContractViolations();
         return intact;
     }
-
-private:
-    std::map<std::string, uint32_t> params_;
 };
 
 }  // namespace robustness_test

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/host.h"
@@ -34,6 +35,7 @@ public:
     }
 
     void TearDown() override {
+        parameters_.reset();
         session.reset();
         plugin.reset();
         context.reset();
@@ -47,13 +49,18 @@ public:
         return instance;
     }
 
+    // The plugin's table, read once.
+    const host::ParameterTable& Parameters() const {
+        if (!parameters_) parameters_ = host::ParameterTable::read(*plugin);
+        return *parameters_;
+    }
+
+    // The index of a parameter by name; one past the table, and a failure,
+    // when there is none.
     uint32_t Param(const char* name) const {
-        const uint32_t count = plugin->numParameters();
-        for (uint32_t i = 0; i < count; ++i) {
-            if (plugin->parameterName(i).value_or("") == name) return i;
-        }
+        if (const std::optional<uint32_t> index = Parameters().indexOf(name)) return *index;
         ADD_FAILURE() << "no parameter " << name;
-        return count;
+        return static_cast<uint32_t>(Parameters().size());
     }
 
     void Set(void* instance, const char* name, float value) {
@@ -70,6 +77,9 @@ public:
     std::unique_ptr<host::GLContext> context;
     std::unique_ptr<host::PluginLibrary> plugin;
     std::unique_ptr<host::Session> session;
+
+private:
+    mutable std::optional<host::ParameterTable> parameters_;
 };
 
 }  // namespace zt::testing

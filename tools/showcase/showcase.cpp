@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,13 +72,6 @@ struct Sheet {
 const double kColumnTimes[] = {0.5, 1.0, 1.5, 2.0};
 const double kFrameRate = 20.0;
 
-int parameterIndex(const host::PluginLibrary& plugin, const std::string& name) {
-    for (uint32_t i = 0; i < plugin.numParameters(); ++i) {
-        if (plugin.parameterName(i).value_or("") == name) return static_cast<int>(i);
-    }
-    return -1;
-}
-
 std::string fileSafe(std::string s) {
     for (char& c : s) {
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
@@ -87,8 +81,8 @@ std::string fileSafe(std::string s) {
 
 // Renders every row of a sheet over the same clip and writes the frames and
 // the labelled sheet.
-bool renderSheet(host::Session& session, const host::PluginLibrary& plugin, const Sheet& sheet, int width,
-                 int height, const std::filesystem::path& outDir) {
+bool renderSheet(host::Session& session, const host::PluginLibrary& plugin, const host::ParameterTable& parameters,
+                 const Sheet& sheet, int width, int height, const std::filesystem::path& outDir) {
     const ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
     host::RenderTarget out(width, height);
     std::string error;
@@ -102,8 +96,8 @@ bool renderSheet(host::Session& session, const host::PluginLibrary& plugin, cons
             return false;
         }
         for (const auto& [name, value] : row.settings) {
-            int index = parameterIndex(plugin, name);
-            if (index < 0 || plugin.setParameter(instance, static_cast<uint32_t>(index), value) != ffgl::kSuccess) {
+            const std::optional<uint32_t> index = parameters.indexOf(name);
+            if (!index || plugin.setParameter(instance, *index, value) != ffgl::kSuccess) {
                 std::fprintf(stderr, "the plugin has no parameter %s\n", name);
                 return false;
             }
@@ -187,8 +181,9 @@ int run(int argc, char** argv) {
     }
     host::Session session(*context, *plugin);
 
+    const host::ParameterTable parameters = host::ParameterTable::read(*plugin);
     for (const Sheet& sheet : {Sheet{"contact_sheet.png", lookRows()}, Sheet{"materials_sheet.png", materialRows()}}) {
-        if (!renderSheet(session, *plugin, sheet, width, height, outDir)) return 1;
+        if (!renderSheet(session, *plugin, parameters, sheet, width, height, outDir)) return 1;
     }
     for (const std::string& v : session.contractViolations()) std::fprintf(stderr, "GL contract: %s\n", v.c_str());
     std::printf("wrote %s, %s and the frames in %s\n", (outDir / "contact_sheet.png").c_str(),

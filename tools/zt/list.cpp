@@ -26,26 +26,26 @@ std::string typeName(uint32_t type) {
     }
 }
 
-std::string defaultText(const ParameterInfo& p) {
-    for (const OptionLabel& o : p.options) {
+std::string defaultText(const host::Parameter& p) {
+    for (const host::OptionLabel& o : p.options) {
         if (o.value == p.defaultValue) return o.label;
     }
     return number(p.defaultValue);
 }
 
 // Options by their label (the plugin's display text is the bare number).
-std::string valueText(const host::PluginLibrary& plugin, void* instance, const ParameterInfo& p) {
+std::string valueText(const host::PluginLibrary& plugin, void* instance, const host::Parameter& p) {
     const float value = plugin.getParameter(instance, p.index);
-    for (const OptionLabel& o : p.options) {
+    for (const host::OptionLabel& o : p.options) {
         if (o.value == value) return o.label;
     }
     return plugin.parameterDisplay(instance, p.index).value_or(number(value));
 }
 
-std::string rangeText(const ParameterInfo& p) {
+std::string rangeText(const host::Parameter& p) {
     if (!p.options.empty()) {
         std::string s;
-        for (const OptionLabel& o : p.options) s += (s.empty() ? "" : ", ") + o.label;
+        for (const host::OptionLabel& o : p.options) s += (s.empty() ? "" : ", ") + o.label;
         return s;
     }
     if (p.range) return number(p.range->min) + " to " + number(p.range->max);
@@ -99,7 +99,7 @@ int runList(const ListOptions& o) {
 
     std::vector<std::vector<std::string>> rows = {
         {"#", "name", "display name", "kind", "default", "value", "range or options"}};
-    for (const ParameterInfo& p : host.parameters()) {
+    for (const host::Parameter& p : host.parameters()) {
         rows.push_back({std::to_string(p.index), p.name, p.displayName, kindName(p.type), defaultText(p),
                         valueText(plugin, host.instance(), p), rangeText(p)});
     }

@@ -21,11 +21,7 @@ std::string lower(std::string s) {
 }
 
 // Case and '_' versus ' ' do not matter when matching a typed name.
-std::string folded(const std::string& s) {
-    std::string f = lower(s);
-    std::replace(f.begin(), f.end(), '_', ' ');
-    return f;
-}
+std::string folded(const std::string& s) { return host::foldedName(s); }
 
 std::string trimmed(const std::string& s) {
     const auto first = s.find_first_not_of(" \t");
@@ -66,12 +62,12 @@ std::string formatNumber(double v) {
     return s.str();
 }
 
-float optionValue(const ParameterInfo& p, const std::string& text) {
+float optionValue(const host::Parameter& p, const std::string& text) {
     const std::string t = trimmed(text);
-    for (const OptionLabel& o : p.options) {
+    for (const host::OptionLabel& o : p.options) {
         if (o.label == t) return o.value;
     }
-    for (const OptionLabel& o : p.options) {
+    for (const host::OptionLabel& o : p.options) {
         if (lower(o.label) == lower(t)) return o.value;
     }
     std::vector<std::string> labels;
@@ -94,8 +90,6 @@ float optionValue(const ParameterInfo& p, const std::string& text) {
 }
 
 }  // namespace
-
-bool ParameterInfo::isText() const { return type == ffgl::kTypeText || type == ffgl::kTypeFile; }
 
 std::string kindName(uint32_t type) {
     switch (type) {
@@ -120,59 +114,27 @@ std::string kindName(uint32_t type) {
     }
 }
 
-std::vector<ParameterInfo> readParameters(const host::PluginLibrary& plugin, void* instance) {
-    std::vector<ParameterInfo> table;
-    const uint32_t count = plugin.numParameters(instance);
-    // A failure answer reads as four billion parameters.
-    if (count == ffgl::kFailure) return table;
-    for (uint32_t i = 0; i < count; ++i) {
-        ParameterInfo p;
-        p.index = i;
-        p.name = plugin.parameterName(i, instance).value_or("#" + std::to_string(i));
-        p.displayName = plugin.parameterDisplayName(instance, i).value_or("");
-        if (p.displayName.empty()) p.displayName = p.name;
-        p.group = plugin.parameterGroup(i, 255, instance).value_or("");
-        p.type = plugin.parameterType(i, instance);
-        p.defaultValue = plugin.parameterDefault(i, instance);
-        if (p.type != ffgl::kTypeOption && !p.isText()) p.range = plugin.parameterRange(i, instance);
-        if (p.type == ffgl::kTypeOption) {
-            const uint32_t elements = plugin.numElements(i, instance);
-            for (uint32_t e = 0; elements != ffgl::kFailure && e < elements; ++e) {
-                p.options.push_back(OptionLabel{plugin.elementName(i, e, instance).value_or(""),
-                                                plugin.elementValue(i, e, instance)});
-            }
-        }
-        table.push_back(std::move(p));
-    }
-    return table;
-}
-
 float Setting::valueAt(double progress) const {
     return static_cast<float>(from + (static_cast<double>(to) - from) * progress);
 }
 
-const ParameterInfo& findParameter(const ParameterTable& table, const std::string& typed) {
+const host::Parameter& findParameter(const host::ParameterTable& table, const std::string& typed) {
     const std::string name = trimmed(typed);
-    for (const ParameterInfo& p : table) {
-        if (p.name == name || p.displayName == name) return p;
-    }
-    std::vector<const ParameterInfo*> found;
-    for (const ParameterInfo& p : table) {
-        if (folded(p.name) == folded(name) || folded(p.displayName) == folded(name)) found.push_back(&p);
-    }
+    if (const host::Parameter* exact = table.find(name)) return *exact;
+    const std::vector<const host::Parameter*> found = table.findLoosely(name);
     if (found.size() == 1) return *found.front();
     std::vector<std::string> names;
-    for (const ParameterInfo* p : found) names.push_back(quoted(p->displayName));
+    for (const host::Parameter* p : found) names.push_back(quoted(p->displayName));
     if (found.size() > 1) {
         throw usageError("parameter " + quoted(name) + " is ambiguous: " + joined(names, ", ") +
                          "; give the exact name");
     }
-    for (const ParameterInfo& p : table) names.push_back(p.displayName);
+    for (const host::Parameter& p : table) names.push_back(p.displayName);
     throw usageError("the plugin has no parameter " + quoted(name) + suggestion(name, names) +
                      " (zt list shows them all)");
 }
 
-float parseValue(const ParameterInfo& p, const std::string& text) {
+float parseValue(const host::Parameter& p, const std::string& text) {
     if (p.type == ffgl::kTypeOption) return optionValue(p, text);
     const std::string t = lower(trimmed(text));
     if (p.type == ffgl::kTypeBoolean) {
@@ -191,8 +153,8 @@ float parseValue(const ParameterInfo& p, const std::string& text) {
 namespace {
 
 // NAME=VALUE split at the first '='.
-std::pair<const ParameterInfo*, std::string> splitAssignment(const ParameterTable& table, const std::string& argument,
-                                                             const char* form) {
+std::pair<const host::Parameter*, std::string> splitAssignment(const host::ParameterTable& table,
+                                                               const std::string& argument, const char* form) {
     const auto eq = argument.find('=');
     if (eq == std::string::npos) throw usageError(quoted(argument) + " is not of the form " + form);
     return {&findParameter(table, argument.substr(0, eq)), argument.substr(eq + 1)};
@@ -200,7 +162,7 @@ std::pair<const ParameterInfo*, std::string> splitAssignment(const ParameterTabl
 
 }  // namespace
 
-Setting parseSet(const ParameterTable& table, const std::string& argument) {
+Setting parseSet(const host::ParameterTable& table, const std::string& argument) {
     const auto [p, value] = splitAssignment(table, argument, "NAME=VALUE");
     Setting s;
     s.index = p->index;
@@ -213,7 +175,7 @@ Setting parseSet(const ParameterTable& table, const std::string& argument) {
     return s;
 }
 
-Setting parseRamp(const ParameterTable& table, const std::string& argument) {
+Setting parseRamp(const host::ParameterTable& table, const std::string& argument) {
     const auto [p, value] = splitAssignment(table, argument, "NAME=FROM:TO");
     if (p->isText()) throw usageError(p->displayName + " is a " + kindName(p->type) + " parameter and cannot ramp");
     const auto colon = value.find(':');
@@ -226,7 +188,7 @@ Setting parseRamp(const ParameterTable& table, const std::string& argument) {
     return s;
 }
 
-std::vector<Setting> parseSettings(const ParameterTable& table, const std::vector<std::string>& sets,
+std::vector<Setting> parseSettings(const host::ParameterTable& table, const std::vector<std::string>& sets,
                                    const std::vector<std::string>& ramps) {
     std::vector<Setting> settings;
     for (const std::string& a : sets) settings.push_back(parseSet(table, a));

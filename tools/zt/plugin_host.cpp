@@ -88,7 +88,7 @@ void PluginHost::start(int width, int height) {
         throw failure(name() + " could not make an instance at " + std::to_string(width) + "x" +
                       std::to_string(height));
     }
-    parameters_ = readParameters(*plugin_, instance_);
+    parameters_ = host::ParameterTable::read(*plugin_, instance_);
 
     input_ = makeTexture(width, height);
     // The plugin draws into RGBA8, as into a VJ application's own layers.

@@ -44,7 +44,7 @@ public:
     // previous one. Throws a CliError.
     void start(int width, int height);
     void* instance() const { return instance_; }
-    const ParameterTable& parameters() const { return parameters_; }
+    const host::ParameterTable& parameters() const { return parameters_; }
 
     // Host time and tempo for the coming frame; bar phase 0 to 1.
     void setClock(double seconds, float bpm, float barPhase);
@@ -67,7 +67,7 @@ private:
     int height_ = 0;
     bool takesInput_ = true;
     bool initialised_ = false;
-    ParameterTable parameters_;
+    host::ParameterTable parameters_;
     std::vector<std::string> violations_;
 };
 
