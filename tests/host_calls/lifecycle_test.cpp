@@ -1,7 +1,7 @@
 // Instances in a real GL context: creation, drawing, sharing, failure.
 #include <cmath>
 
-#include "gl_objects.h"
+#include "tests/support/gl_objects.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace {
@@ -92,7 +92,7 @@ protected:
 };
 
 TEST_F(Tintel, InstantiatesDrawsAndReleases) {
-    const GLObjectCounts before = countGLObjects();
+    const zt::testing::GLObjectCounts before = zt::testing::countGLObjects();
     void* instance = session->instantiate(kWide);
     ASSERT_NE(instance, nullptr);
     ASSERT_EQ(plugin->setParameter(instance, 16, 0.0f), ffgl::kSuccess);  // no field texture read yet
@@ -107,7 +107,7 @@ TEST_F(Tintel, InstantiatesDrawsAndReleases) {
     EXPECT_GT(zt::media::maxDifference(result, in), 0.02f);  // the look changed the picture
     EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
     ExpectContractIntact();
-    GLObjectCounts after = countGLObjects();
+    zt::testing::GLObjectCounts after = zt::testing::countGLObjects();
     // The host's own texture and target are still alive; the plugin's are not.
     after.textures -= 2;
     after.framebuffers -= 1;
@@ -117,10 +117,10 @@ TEST_F(Tintel, InstantiatesDrawsAndReleases) {
 TEST_F(Tintel, SecondInstanceSharesProgramsAndOutlivesTheFirst) {
     void* first = session->instantiate(kWide);
     ASSERT_NE(first, nullptr);
-    const GLObjectCounts one = countGLObjects();
+    const zt::testing::GLObjectCounts one = zt::testing::countGLObjects();
     void* second = session->instantiate(kWide);
     ASSERT_NE(second, nullptr);
-    const GLObjectCounts two = countGLObjects();
+    const zt::testing::GLObjectCounts two = zt::testing::countGLObjects();
     EXPECT_EQ(two.programs, one.programs);  // adopted from the cache
     EXPECT_EQ(two.shaders, one.shaders);
 
@@ -144,13 +144,13 @@ protected:
 };
 
 TEST_F(Broken, FailedCompileFailsInstantiationWithMessagesAndLeavesNothing) {
-    const GLObjectCounts before = countGLObjects();
+    const zt::testing::GLObjectCounts before = zt::testing::countGLObjects();
     ::testing::internal::CaptureStdout();
     void* instance = session->instantiate(kViewport);
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(instance, nullptr);
     EXPECT_NE(out.find("Fragment Shader error: "), std::string::npos) << out;
-    EXPECT_TRUE(countGLObjects() == before);
+    EXPECT_TRUE(zt::testing::countGLObjects() == before);
     ExpectContractIntact();
 }
 
