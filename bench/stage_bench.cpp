@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "diagnostics/pass_stages.h"
 #include "draw_timer.h"
 #include "gl_call_counter.h"
 #include "heap_counter.h"
@@ -20,19 +21,24 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using zt::diagnostics::PassStage;
+using zt::diagnostics::passStageName;
+
+// Draws recognised as no stage of the plugin's.
+constexpr const char* kOther = "other";
 
 std::string stageOf() {
     int w = 0, h = 0;
     zt::bench::currentViewport(w, h);
     auto has = zt::bench::currentProgramHas;
-    if (w == 96 && h == 1) return "debris";
-    if (w == 384 && h == 256) return "debris";
-    if (has("atlasTex")) return "debris";
-    if (has("fxInertiaPre") || has("beatClock")) return "main";
-    if (w == 480) return "fields";
-    if (has("histTex") || has("amin")) return "stab";
-    if (has("src")) return "blit";
-    return "other";
+    if (w == 96 && h == 1) return passStageName(PassStage::Debris);
+    if (w == 384 && h == 256) return passStageName(PassStage::Debris);
+    if (has("atlasTex")) return passStageName(PassStage::Debris);
+    if (has("fxInertiaPre") || has("beatClock")) return passStageName(PassStage::Main);
+    if (w == 480) return passStageName(PassStage::Fields);
+    if (has("histTex") || has("amin")) return passStageName(PassStage::Stab);
+    if (has("src")) return passStageName(PassStage::Blit);
+    return kOther;
 }
 
 }  // namespace
@@ -53,7 +59,9 @@ int main(int argc, char** argv) {
     }
     zt::host::Session session(*context, *plugin);
     zt::host::Session baselineSession(*context, *baseline);
-    const char* stages[] = {"stab", "fields", "main", "blit", "debris", "other"};
+    const char* const stages[] = {passStageName(PassStage::Stab), passStageName(PassStage::Fields),
+                                  passStageName(PassStage::Main), passStageName(PassStage::Blit),
+                                  passStageName(PassStage::Debris), kOther};
     std::printf("mean ms per frame over %d frames after 3 warm-up frames, default parameters\n", frames);
     std::printf("%-11s", "size");
     for (const char* s : stages) std::printf(" %9s", s);
@@ -99,9 +107,9 @@ int main(int argc, char** argv) {
             std::printf(" %9.1f", stageMs[s] / frames);
             sum += stageMs[s] / frames;
         }
-        std::printf(" %9.1f %9.1f %8.2f %6ld %6ld %9.1f %8.1f\n", sum, frameMs / frames,
-                    (frameMs / frames) / (stageMs["main"] / frames), objects, allocations, oneMs / frames,
-                    (stageMs["main"] / frames) / (oneMs / frames));
+        const double mainMs = stageMs[passStageName(PassStage::Main)] / frames;
+        std::printf(" %9.1f %9.1f %8.2f %6ld %6ld %9.1f %8.1f\n", sum, frameMs / frames, (frameMs / frames) / mainMs,
+                    objects, allocations, oneMs / frames, mainMs / (oneMs / frames));
 
         if (w == 1920) {
             // Render_Scale changes allocate only when the render size changes.

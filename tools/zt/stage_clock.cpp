@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "diagnostics/pass_stages.h"
+
 namespace zt::cli {
 namespace {
 
@@ -51,11 +53,6 @@ std::vector<OpenStage> gCollected;
 
 }  // namespace
 
-const std::vector<std::string>& passStageNames() {
-    static const std::vector<std::string> names = {"stab", "fields", "hist", "pre", "state", "main", "blit", "debris"};
-    return names;
-}
-
 StageClock::~StageClock() {
     gStages = nullptr;
     unwrap(__glewBeginQuery, gRealBegin, &timedBegin);
@@ -73,11 +70,11 @@ std::vector<StageTime> StageClock::end() {
     gStages = nullptr;
     std::vector<StageTime> out;
     // Only a frame that opened every stage can be named by position.
-    const bool named = gCollected.size() == passStageNames().size();
+    const bool named = gCollected.size() == diagnostics::kPassStages;
     for (size_t i = 0; i < gCollected.size(); ++i) {
         GLuint64 ns = 0;
         glGetQueryObjectui64v(gCollected[i].query, GL_QUERY_RESULT, &ns);
-        out.push_back(StageTime{named ? passStageNames()[i] : "query " + std::to_string(i),
+        out.push_back(StageTime{named ? std::string(diagnostics::kPassStageNames[i]) : "query " + std::to_string(i),
                                 static_cast<double>(ns) / 1e6, gCollected[i].wallMs});
     }
     return out;

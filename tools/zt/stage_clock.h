@@ -4,16 +4,14 @@
 // GLEW's begin/end-query entry points, which every user in the process
 // shares, reads the GPU's answer for each query, and also times each stage
 // on the CPU clock with glFinish on both sides: a software rasteriser's timer
-// queries do not measure its work.
+// queries do not measure its work. Stages are named from the plugin's own
+// list (diagnostics/pass_stages.h).
 #pragma once
 
 #include <string>
 #include <vector>
 
 namespace zt::cli {
-
-// The stage names of the pass-timing report, in the order a frame opens them.
-const std::vector<std::string>& passStageNames();
 
 struct StageTime {
     std::string name;
