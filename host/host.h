@@ -6,6 +6,8 @@
 //                                      may coexist; makeCurrent(), nativeHandle()
 //   PluginLibrary  host/plugin_library.h  dlopen + plugMain only; typed helper per
 //                                      function code, raw call(); takeLog()
+//   findShippedPlugin host/plugin_location.h  a shipped plugin next to the
+//                                      program or in ../lib/zenti-tintel/
 //   ParameterTable host/parameter_table.h  the plugin's parameters read through
 //                                      plugMain; find() by name or display name
 //   media::Picture media/picture.h     RGBA float, premultiplied, bottom-up rows;
@@ -44,5 +46,6 @@
 #include "host/gl_textures.h"
 #include "host/parameter_table.h"
 #include "host/plugin_library.h"
+#include "host/plugin_location.h"
 #include "host/session.h"
 #include "media/picture.h"

@@ -2,7 +2,10 @@
 // the frames and a labelled before/after contact sheet, so a user sees what
 // the effect does without a VJ application.
 //
-//   zt-showcase PLUGIN OUT_DIR [WIDTH HEIGHT]
+//   zt-showcase [--plugin PATH] OUT_DIR [WIDTH HEIGHT]
+//
+// Without --plugin it loads the Zenti Tintel shipped with it (next to the
+// program, else in ../lib/zenti-tintel/).
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -153,17 +156,33 @@ bool renderSheet(host::Session& session, const host::PluginLibrary& plugin, cons
 }
 
 int run(int argc, char** argv) {
-    if (argc != 3 && argc != 5) {
-        std::fprintf(stderr, "usage: %s PLUGIN OUT_DIR [WIDTH HEIGHT]\n", argv[0]);
+    // [--plugin PATH] OUT_DIR [WIDTH HEIGHT]
+    std::string pluginPath;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() >= 2 && args[0] == "--plugin") {
+        pluginPath = args[1];
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.size() != 1 && args.size() != 3) {
+        std::fprintf(stderr, "usage: %s [--plugin PATH] OUT_DIR [WIDTH HEIGHT]\n", argv[0]);
         return 2;
     }
-    const std::string pluginPath = argv[1];
-    const std::filesystem::path outDir = argv[2];
-    const int width = argc == 5 ? std::atoi(argv[3]) : 320;
-    const int height = argc == 5 ? std::atoi(argv[4]) : 180;
+    const std::filesystem::path outDir = args[0];
+    const int width = args.size() == 3 ? std::atoi(args[1].c_str()) : 320;
+    const int height = args.size() == 3 ? std::atoi(args[2].c_str()) : 180;
     if (width < 16 || height < 16) {
         std::fprintf(stderr, "the picture must be at least 16x16\n");
         return 2;
+    }
+    if (pluginPath.empty()) {
+        // The plugin shipped with this program, found as zt finds it.
+        const auto found = host::findShippedPlugin(ZT_PLUGIN_FILE, host::runningProgramFolder());
+        if (!found) {
+            std::fprintf(stderr, "no %s next to this program or in ../%s/; name it with --plugin\n", ZT_PLUGIN_FILE,
+                         host::kShippedPluginFolder);
+            return 1;
+        }
+        pluginPath = found->string();
     }
     std::error_code ec;
     std::filesystem::create_directories(outDir / "frames", ec);

@@ -2,16 +2,23 @@
 // application, lists its parameters, and measures what a frame costs.
 //
 //   zt list   [--plugin LIB] [--set NAME=VALUE ...]
-//   zt render [-i INPUT] -o OUTPUT [--size WxH] [--fps F] [--frames N | --seconds S]
+//   zt render [--plugin LIB] [-i INPUT] -o OUTPUT [--size WxH] [--fps F] [--frames N | --seconds S]
 //             [--time T] [--bpm B] [--bar-phase P] [--set NAME=VALUE ...]
 //             [--ramp NAME=FROM:TO ...] [--compare] [--transparent] [--quiet]
-//   zt bench  [--size WxH ...] [--frames N] [--warmup N] [--set ...] [--json FILE]
+//   zt bench  [--plugin LIB] [--baseline LIB] [--size WxH ...] [--frames N] [--warmup N] [--set ...]
+//             [--json FILE]
+//
+// Without --plugin (--baseline) it loads the Zenti Tintel (the pass-through)
+// shipped with it: next to the program, else in ../lib/zenti-tintel/.
 #include <CLI/CLI.hpp>
 
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <string>
 
+#include "host/plugin_location.h"
 #include "tools/zt/args.h"
 #include "tools/zt/bench.h"
 #include "tools/zt/cli_error.h"
@@ -25,8 +32,27 @@ namespace {
 const char* const kSetHelp =
     "NAME=VALUE: a parameter by name or display name (any case), a number or an option label; repeatable";
 
+const std::string kPluginFile = ZT_PLUGIN_FILE;
+const std::string kBaselineFile = ZT_BASELINE_FILE;
+
 CLI::Option* addPlugin(CLI::App* command, std::string& path) {
-    return command->add_option("--plugin", path, "the FFGL 2.x plugin library")->capture_default_str();
+    return command->add_option("--plugin", path,
+                               "the FFGL 2.x plugin library; default " + kPluginFile + " next to zt, else in ../" +
+                                   zt::host::kShippedPluginFolder + "/");
+}
+
+// A shipped plugin found at run time next to this program, the way an
+// installed zt and the build tree lay it out. Throws a CliError naming the
+// folders searched.
+std::string shipped(const std::string& fileName, const char* option) {
+    const std::filesystem::path programFolder = zt::host::runningProgramFolder();
+    if (const auto found = zt::host::findShippedPlugin(fileName, programFolder)) return found->string();
+    std::string searched;
+    for (const std::filesystem::path& folder : zt::host::shippedPluginFolders(programFolder)) {
+        searched += (searched.empty() ? "" : " or ") + folder.string();
+    }
+    if (searched.empty()) searched = "the program's folder, which the system does not say";
+    throw zt::cli::failure("no " + fileName + " in " + searched + "; name the library with " + option);
 }
 
 int run(int argc, char** argv) {
@@ -35,13 +61,11 @@ int run(int argc, char** argv) {
     app.require_subcommand(1);
 
     zt::cli::ListOptions list;
-    list.plugin = ZT_DEFAULT_PLUGIN;
     CLI::App* listCommand = app.add_subcommand("list", "the plugin's identity and parameter table");
     addPlugin(listCommand, list.plugin);
     listCommand->add_option("--set", list.sets, std::string(kSetHelp) + "; the value column shows the result");
 
     zt::cli::RenderOptions render;
-    render.plugin = ZT_DEFAULT_PLUGIN;
     std::string renderSize;
     CLI::App* renderCommand = app.add_subcommand("render", "pictures or video through the plugin");
     addPlugin(renderCommand, render.plugin);
@@ -78,13 +102,13 @@ int run(int argc, char** argv) {
     renderCommand->add_flag("-q,--quiet", render.quiet, "no progress bar and no summary");
 
     zt::cli::BenchOptions bench;
-    bench.plugin = ZT_DEFAULT_PLUGIN;
-    bench.baseline = ZT_BASELINE_PLUGIN;
     bench.sizes = {"1280x720", "1920x1080"};
     CLI::App* benchCommand =
         app.add_subcommand("bench", "frame cost of the plugin and of the pass-through baseline");
     addPlugin(benchCommand, bench.plugin);
-    benchCommand->add_option("--baseline", bench.baseline, "the plugin to compare with")->capture_default_str();
+    benchCommand->add_option("--baseline", bench.baseline,
+                             "the plugin to compare with; default the pass-through " + kBaselineFile +
+                                 " shipped with zt");
     benchCommand->add_option("--size", bench.sizes, "WIDTHxHEIGHT; repeatable")->capture_default_str();
     benchCommand->add_option("--frames", bench.frames, "measured frames per size")
         ->check(CLI::PositiveNumber)
@@ -107,14 +131,22 @@ int run(int argc, char** argv) {
     }
 
     zt::cli::installInterruptHandler();
-    if (listCommand->parsed()) return zt::cli::runList(list);
-    if (benchCommand->parsed()) return zt::cli::runBench(bench);
+    if (listCommand->parsed()) {
+        if (list.plugin.empty()) list.plugin = shipped(kPluginFile, "--plugin");
+        return zt::cli::runList(list);
+    }
+    if (benchCommand->parsed()) {
+        if (bench.plugin.empty()) bench.plugin = shipped(kPluginFile, "--plugin");
+        if (bench.baseline.empty()) bench.baseline = shipped(kBaselineFile, "--baseline");
+        return zt::cli::runBench(bench);
+    }
     if (!renderSize.empty()) {
         const zt::cli::Size size = zt::cli::parseSize(renderSize);
         render.width = size.width;
         render.height = size.height;
     }
     if (!std::isfinite(render.startSeconds)) throw zt::cli::usageError("--time must be a finite number of seconds");
+    if (render.plugin.empty()) render.plugin = shipped(kPluginFile, "--plugin");
     return zt::cli::runRender(render);
 }
 
