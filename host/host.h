@@ -4,8 +4,8 @@
 //
 //   GLContext      host/gl_context.h   surfaceless EGL (WGL on Windows), OpenGL 4.1 core; several
 //                                      may coexist; makeCurrent(), nativeHandle()
-//   PluginLibrary  host/plugin_library.h  dlopen + plugMain only; typed helper per
-//                                      function code, raw call(); takeLog()
+//   PluginLibrary  host/plugin_library.h  dlopen + plugMain only; typed helpers,
+//                                      raw call() for any code; takeLog()
 //   findShippedPlugin host/plugin_location.h  a shipped plugin next to the
 //                                      program or in ../lib/zenti-tintel/
 //   ParameterTable host/parameter_table.h  the plugin's parameters read through

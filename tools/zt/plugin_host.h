@@ -38,7 +38,6 @@ public:
     const std::string& renderer() const { return context_->renderer(); }
     // The name in the plugin's info record.
     std::string name() const;
-    bool takesInput() const { return takesInput_; }
 
     // Initialises the plugin (once) and makes the instance, replacing the
     // previous one. Throws a CliError.
