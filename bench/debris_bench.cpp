@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "debris/materials.h"
+#include "draw_timer.h"
 #include "ffgl/plugin.h"
 #include "ffgl/plugin_info.h"
-#include "draw_timer.h"
 #include "host/host.h"
 #include "framework/fx_base.h"
-#include "ztmedia/footage.h"
+#include "media/footage.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ using Clock = std::chrono::steady_clock;
 
 std::string stageOf() {
     int w = 0, h = 0;
-    ztbench::currentViewport(w, h);
-    auto has = ztbench::currentProgramHas;
+    zt::bench::currentViewport(w, h);
+    auto has = zt::bench::currentProgramHas;
     if (w == 96 && h == 1) return "sim";
     if (w == 384 && h == 256) return "atlas";
     if (has("atlasTex")) return "render";
@@ -94,25 +94,24 @@ int main(int argc, char** argv) {
     const int h = argc > 2 ? std::atoi(argv[2]) : 1080;
     const int frames = argc > 3 ? std::atoi(argv[3]) : 2;
     std::string error;
-    auto context = zthost::GLContext::create(error);
+    auto context = zt::host::GLContext::create(error);
     if (!context) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    auto plugin = zthost::PluginLibrary::fromEntryPoints(entryMain, entryLog);
-    zthost::Session session(*context, *plugin);
+    auto plugin = zt::host::PluginLibrary::fromEntryPoints(entryMain, entryLog);
+    zt::host::Session session(*context, *plugin);
     const ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
-    session.setBinding(zthost::HostBinding{0, viewport});
+    session.setBinding(zt::host::HostBinding{0, viewport});
     void* instance = session.instantiate(viewport);
     zt::framework::FXBase* fx = instance ? dynamic_cast<zt::framework::FXBase*>(static_cast<CFFGLPlugin*>(instance)) : nullptr;
     if (fx == nullptr) {
         std::fprintf(stderr, "no instance\n");
         return 1;
     }
+    const zt::host::ParameterTable parameters = zt::host::ParameterTable::read(*plugin);
     auto param = [&](const char* name) {
-        for (uint32_t i = 0; i < plugin->numParameters(); ++i) {
-            if (plugin->parameterName(i).value_or("") == name) return i;
-        }
+        if (const auto index = parameters.indexOf(name)) return *index;
         std::fprintf(stderr, "no parameter %s\n", name);
         std::exit(1);
     };
@@ -125,24 +124,20 @@ int main(int argc, char** argv) {
     auto frame = [&](int row, Layout layout, Row* into) {
         t += 1.0 / 30.0;
         plugin->setTime(instance, t);
-        zthost::Picture input;
-        const ztmedia::Image image = ztmedia::footageFrame(w, h, 0.5 + t);
-        input.width = image.width;
-        input.height = image.height;
-        input.rgba = image.rgba;
-        zthost::Texture texture = zthost::uploadPicture(input, zthost::TextureFormat::RGBA8);
-        zthost::RenderTarget out(w, h);
+        const zt::media::Picture input = zt::media::footageFrame(w, h, 0.5 + t);
+        zt::host::Texture texture = zt::host::uploadPicture(input, zt::host::TextureFormat::RGBA8);
+        zt::host::RenderTarget out(w, h);
         context->makeCurrent();
         if (row >= 0 && fx->debrisStateTexture(0) != 0) seedAll(fx, zt::debris::kMaterials[row], layout);
         glFinish();
         std::map<std::string, double> ms;
-        if (into) ztbench::timeDraws(stageOf, &ms);
+        if (into) zt::bench::timeDraws(stageOf, &ms);
         const Clock::time_point start = Clock::now();
         session.process(instance, out, viewport, {texture.record()});
         glFinish();
         const double total = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        ztbench::timeDraws(stageOf, nullptr);
-        session.setBinding(zthost::HostBinding{0, viewport});
+        zt::bench::timeDraws(stageOf, nullptr);
+        session.setBinding(zt::host::HostBinding{0, viewport});
         if (into) {
             for (auto& [k, v] : ms) into->ms[k] += v / frames;
             into->frame += total / frames;

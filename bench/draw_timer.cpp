@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-namespace ztbench {
+namespace zt::bench {
 namespace {
 
 StageClassifier gClassify = nullptr;
@@ -31,13 +31,13 @@ void currentViewport(int& width, int& height) {
     height = viewport[3];
 }
 
-}  // namespace ztbench
+}  // namespace zt::bench
 
 extern "C" __attribute__((visibility("default"))) void GLAPIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count) {
     using Fn = void(GLAPIENTRY*)(GLenum, GLint, GLsizei);
     using Clock = std::chrono::steady_clock;
     static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "glDrawArrays"));
-    if (ztbench::gInto == nullptr || ztbench::gClassify == nullptr) {
+    if (zt::bench::gInto == nullptr || zt::bench::gClassify == nullptr) {
         real(mode, first, count);
         return;
     }
@@ -45,5 +45,6 @@ extern "C" __attribute__((visibility("default"))) void GLAPIENTRY glDrawArrays(G
     const Clock::time_point start = Clock::now();
     real(mode, first, count);
     glFinish();
-    (*ztbench::gInto)[ztbench::gClassify()] += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    (*zt::bench::gInto)[zt::bench::gClassify()] +=
+        std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }

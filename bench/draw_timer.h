@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-namespace ztbench {
+namespace zt::bench {
 
 using StageClassifier = std::string (*)();
 
@@ -20,4 +20,4 @@ void timeDraws(StageClassifier classify, std::map<std::string, double>* into);
 bool currentProgramHas(const char* uniform);
 void currentViewport(int& width, int& height);
 
-}  // namespace ztbench
+}  // namespace zt::bench

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+namespace zt::bench {
 namespace {
 
 GLCallCounts gCounts;
@@ -70,12 +71,14 @@ void installGLCallCounter() {
 
 GLCallCounts glCallCounts() { return gCounts; }
 
+}  // namespace zt::bench
+
 // glGenTextures is a GL 1.1 entry point, linked directly rather than through
 // GLEW's table; the benchmark exports this definition, which a dlopen'ed
 // plugin binds to before the GL library's own.
 extern "C" __attribute__((visibility("default"))) void GLAPIENTRY glGenTextures(GLsizei n, GLuint* textures) {
     using Fn = void(GLAPIENTRY*)(GLsizei, GLuint*);
     static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "glGenTextures"));
-    gCounts.objects += n;
+    zt::bench::gCounts.objects += n;
     real(n, textures);
 }

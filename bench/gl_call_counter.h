@@ -5,6 +5,8 @@
 
 #include <GL/glew.h>
 
+namespace zt::bench {
+
 struct GLCallCounts {
     long compiles = 0;
     long objects = 0;  // textures, buffers, framebuffers, renderbuffers, vertex arrays, queries, programs, shaders
@@ -14,3 +16,5 @@ struct GLCallCounts {
 // overwrites them) and resets the counts.
 void installGLCallCounter();
 GLCallCounts glCallCounts();
+
+}  // namespace zt::bench

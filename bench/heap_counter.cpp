@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+namespace zt::bench {
 namespace {
 std::atomic<bool> gCounting{false};
 std::atomic<long> gAllocations{0};
@@ -16,8 +17,10 @@ void setHeapCounting(bool on) {
 
 long heapAllocations() { return gAllocations; }
 
+}  // namespace zt::bench
+
 void* operator new(std::size_t size) {
-    if (gCounting) ++gAllocations;
+    if (zt::bench::gCounting) ++zt::bench::gAllocations;
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }

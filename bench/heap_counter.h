@@ -2,5 +2,9 @@
 // the benchmark's replacement operator new serves the plugin too.
 #pragma once
 
+namespace zt::bench {
+
 void setHeapCounting(bool on);
 long heapAllocations();
+
+}  // namespace zt::bench

@@ -27,7 +27,7 @@ struct FrameCost {
 };
 
 // Warm-up frames, then timed frames with glFinish so the work is counted.
-FrameCost measureFrames(zthost::Session& session, const zthost::PluginLibrary& plugin, int width, int height,
+FrameCost measureFrames(zt::host::Session& session, const zt::host::PluginLibrary& plugin, int width, int height,
                         int frames) {
     const ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
     void* instance = session.instantiate(viewport);
@@ -35,24 +35,24 @@ FrameCost measureFrames(zthost::Session& session, const zthost::PluginLibrary& p
         std::fprintf(stderr, "instantiation failed\n");
         std::exit(1);
     }
-    zthost::Texture input = zthost::uploadPicture(zthost::testPattern(width, height));
-    zthost::RenderTarget out(width, height);
+    zt::host::Texture input = zt::host::uploadPicture(zt::media::testPattern(width, height));
+    zt::host::RenderTarget out(width, height);
     double time = 0.0;
     for (int i = 0; i < 5 + frames; ++i) {
         plugin.setTime(instance, i / 60.0);
         if (i == 5) {
-            installGLCallCounter();
-            setHeapCounting(true);
+            zt::bench::installGLCallCounter();
+            zt::bench::setHeapCounting(true);
         }
         Clock::time_point start = Clock::now();
         session.process(instance, out, viewport, {input.record()});
         glFinish();
         if (i >= 5) time += msSince(start);
     }
-    setHeapCounting(false);
-    FrameCost cost{time / frames, glCallCounts().objects, heapAllocations()};
+    zt::bench::setHeapCounting(false);
+    FrameCost cost{time / frames, zt::bench::glCallCounts().objects, zt::bench::heapAllocations()};
     session.deinstantiate(instance);
-    session.setBinding(zthost::HostBinding{});  // the target is about to go
+    session.setBinding(zt::host::HostBinding{});  // the target is about to go
     return cost;
 }
 
@@ -66,27 +66,27 @@ int main(int argc, char** argv) {
     // Measure real compiles, not Mesa's on-disk shader cache.
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     std::string error;
-    auto context = zthost::GLContext::create(error);
-    auto effect = context ? zthost::PluginLibrary::open(argv[1], error) : nullptr;
-    auto passthrough = effect ? zthost::PluginLibrary::open(argv[2], error) : nullptr;
+    auto context = zt::host::GLContext::create(error);
+    auto effect = context ? zt::host::PluginLibrary::open(argv[1], error) : nullptr;
+    auto passthrough = effect ? zt::host::PluginLibrary::open(argv[2], error) : nullptr;
     if (!passthrough) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    zthost::Session session(*context, *effect);
+    zt::host::Session session(*context, *effect);
     const ffgl::ViewportRecord small{0, 0, 640, 360};
 
-    installGLCallCounter();
+    zt::bench::installGLCallCounter();
     Clock::time_point start = Clock::now();
     void* first = session.instantiate(small);
     const double firstMs = msSince(start);
     // The plugin's first instantiation initialises its GL loader, which
     // replaces the counting entry points; count again from here.
-    installGLCallCounter();
+    zt::bench::installGLCallCounter();
     start = Clock::now();
     void* second = session.instantiate(small);
     const double secondMs = msSince(start);
-    const long secondCompiles = glCallCounts().compiles;
+    const long secondCompiles = zt::bench::glCallCounts().compiles;
     if (!first || !second) {
         std::fprintf(stderr, "instantiation failed\n");
         return 1;
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     std::printf("  second instance  %8.1f ms  (%.1f %% of the first), %ld shader compiles\n", secondMs,
                 100.0 * secondMs / firstMs, secondCompiles);
 
-    zthost::Session baseline(*context, *passthrough);
+    zt::host::Session baseline(*context, *passthrough);
     std::printf("\nsteady frames (mean of 30 after 5 warm-up frames)\n");
     std::printf("  %-11s %12s %12s %8s %14s %14s\n", "size", "effect ms", "one-tap ms", "ratio", "GL objects", "heap allocs");
     for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}}) {

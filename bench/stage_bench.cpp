@@ -12,27 +12,33 @@
 #include <map>
 #include <string>
 
+#include "diagnostics/pass_stages.h"
+#include "draw_timer.h"
 #include "gl_call_counter.h"
 #include "heap_counter.h"
-#include "draw_timer.h"
 #include "host/host.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using zt::diagnostics::PassStage;
+using zt::diagnostics::passStageName;
+
+// Draws recognised as no stage of the plugin's.
+constexpr const char* kOther = "other";
 
 std::string stageOf() {
     int w = 0, h = 0;
-    ztbench::currentViewport(w, h);
-    auto has = ztbench::currentProgramHas;
-    if (w == 96 && h == 1) return "debris";
-    if (w == 384 && h == 256) return "debris";
-    if (has("atlasTex")) return "debris";
-    if (has("fxInertiaPre") || has("beatClock")) return "main";
-    if (w == 480) return "fields";
-    if (has("histTex") || has("amin")) return "stab";
-    if (has("src")) return "blit";
-    return "other";
+    zt::bench::currentViewport(w, h);
+    auto has = zt::bench::currentProgramHas;
+    if (w == 96 && h == 1) return passStageName(PassStage::Debris);
+    if (w == 384 && h == 256) return passStageName(PassStage::Debris);
+    if (has("atlasTex")) return passStageName(PassStage::Debris);
+    if (has("fxInertiaPre") || has("beatClock")) return passStageName(PassStage::Main);
+    if (w == 480) return passStageName(PassStage::Fields);
+    if (has("histTex") || has("amin")) return passStageName(PassStage::Stab);
+    if (has("src")) return passStageName(PassStage::Blit);
+    return kOther;
 }
 
 }  // namespace
@@ -44,16 +50,18 @@ int main(int argc, char** argv) {
     }
     const int frames = argc > 3 ? std::atoi(argv[3]) : 5;
     std::string error;
-    auto context = zthost::GLContext::create(error);
-    auto plugin = context ? zthost::PluginLibrary::open(argv[1], error) : nullptr;
-    auto baseline = plugin ? zthost::PluginLibrary::open(argv[2], error) : nullptr;
+    auto context = zt::host::GLContext::create(error);
+    auto plugin = context ? zt::host::PluginLibrary::open(argv[1], error) : nullptr;
+    auto baseline = plugin ? zt::host::PluginLibrary::open(argv[2], error) : nullptr;
     if (!baseline) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    zthost::Session session(*context, *plugin);
-    zthost::Session baselineSession(*context, *baseline);
-    const char* stages[] = {"stab", "fields", "main", "blit", "debris", "other"};
+    zt::host::Session session(*context, *plugin);
+    zt::host::Session baselineSession(*context, *baseline);
+    const char* const stages[] = {passStageName(PassStage::Stab), passStageName(PassStage::Fields),
+                                  passStageName(PassStage::Main), passStageName(PassStage::Blit),
+                                  passStageName(PassStage::Debris), kOther};
     std::printf("mean ms per frame over %d frames after 3 warm-up frames, default parameters\n", frames);
     std::printf("%-11s", "size");
     for (const char* s : stages) std::printf(" %9s", s);
@@ -61,26 +69,26 @@ int main(int argc, char** argv) {
     for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{3840, 2160}}) {
         const ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
         void* instance = session.instantiate(viewport);
-        zthost::Texture input = zthost::uploadPicture(zthost::testPattern(w, h));
-        zthost::RenderTarget out(w, h);
+        zt::host::Texture input = zt::host::uploadPicture(zt::media::testPattern(w, h));
+        zt::host::RenderTarget out(w, h);
         std::map<std::string, double> stageMs;
         double frameMs = 0.0;
         for (int i = 0; i < 3 + frames; ++i) {
             plugin->setTime(instance, i / 60.0);
             if (i == 3) {
-                ztbench::timeDraws(stageOf, &stageMs);
-                installGLCallCounter();
-                setHeapCounting(true);
+                zt::bench::timeDraws(stageOf, &stageMs);
+                zt::bench::installGLCallCounter();
+                zt::bench::setHeapCounting(true);
             }
             Clock::time_point start = Clock::now();
             session.process(instance, out, viewport, {input.record()});
             glFinish();
             if (i >= 3) frameMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         }
-        ztbench::timeDraws(stageOf, nullptr);
-        setHeapCounting(false);
-        const long objects = glCallCounts().objects;
-        const long allocations = heapAllocations();
+        zt::bench::timeDraws(stageOf, nullptr);
+        zt::bench::setHeapCounting(false);
+        const long objects = zt::bench::glCallCounts().objects;
+        const long allocations = zt::bench::heapAllocations();
 
         // The pass-through baseline: one textured quad per frame.
         void* one = baselineSession.instantiate(viewport);
@@ -92,35 +100,32 @@ int main(int argc, char** argv) {
             if (i >= 3) oneMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         }
         baselineSession.deinstantiate(one);
-        baselineSession.setBinding(zthost::HostBinding{});
+        baselineSession.setBinding(zt::host::HostBinding{});
         double sum = 0.0;
         std::printf("%4dx%-6d", w, h);
         for (const char* s : stages) {
             std::printf(" %9.1f", stageMs[s] / frames);
             sum += stageMs[s] / frames;
         }
-        std::printf(" %9.1f %9.1f %8.2f %6ld %6ld %9.1f %8.1f\n", sum, frameMs / frames,
-                    (frameMs / frames) / (stageMs["main"] / frames), objects, allocations, oneMs / frames,
-                    (stageMs["main"] / frames) / (oneMs / frames));
+        const double mainMs = stageMs[passStageName(PassStage::Main)] / frames;
+        std::printf(" %9.1f %9.1f %8.2f %6ld %6ld %9.1f %8.1f\n", sum, frameMs / frames, (frameMs / frames) / mainMs,
+                    objects, allocations, oneMs / frames, mainMs / (oneMs / frames));
 
         if (w == 1920) {
             // Render_Scale changes allocate only when the render size changes.
-            int scaleIndex = -1;
-            for (uint32_t p = 0; p < plugin->numParameters(); ++p) {
-                if (plugin->parameterName(p).value_or("") == "Render_Scale") scaleIndex = static_cast<int>(p);
-            }
+            const uint32_t scaleIndex = zt::host::ParameterTable::read(*plugin).indexOf("Render_Scale").value_or(~0u);
             std::printf("  Render_Scale at 1920x1080, GL objects created per frame:");
             for (float option : {3.0f, 3.0f, 2.0f, 2.0f, 1.0f, 0.0f}) {
-                plugin->setParameter(instance, static_cast<uint32_t>(scaleIndex), option);
-                installGLCallCounter();
+                plugin->setParameter(instance, scaleIndex, option);
+                zt::bench::installGLCallCounter();
                 session.process(instance, out, viewport, {input.record()});
                 std::printf(" %s=%ld", option == 3.0f ? "50%" : option == 2.0f ? "75%" : option == 1.0f ? "Full" : "Auto",
-                            glCallCounts().objects);
+                            zt::bench::glCallCounts().objects);
             }
             std::printf("\n");
         }
         session.deinstantiate(instance);
-        session.setBinding(zthost::HostBinding{});
+        session.setBinding(zt::host::HostBinding{});
     }
     for (const std::string& v : session.contractViolations()) std::printf("contract: %s\n", v.c_str());
     return 0;

@@ -31,7 +31,7 @@ extern "C" FFMixed plugMain(uint32_t functionCode, FFMixed inputValue, void* ins
 
 namespace {
 
-std::unique_ptr<zthost::GLContext> gContext;
+std::unique_ptr<zt::host::GLContext> gContext;
 void* gAnchor = nullptr;
 
 [[noreturn]] void fault(const char* what, uint32_t code) {
@@ -336,7 +336,7 @@ private:
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::string error;
-    gContext = zthost::GLContext::create(error);
+    gContext = zt::host::GLContext::create(error);
     if (!gContext) {
         std::fprintf(stderr, "plugmain_fuzz: no GL context: %s\n", error.c_str());
         std::abort();

@@ -10,7 +10,7 @@
 
 #include "host/gl_object.h"
 
-namespace zthost {
+namespace zt::host {
 namespace {
 
 std::string eglErrorText(const char* what) {
@@ -215,4 +215,4 @@ bool runWithContext(void* owner, const std::function<void()>& fn) {
 }
 
 }  // namespace detail
-}  // namespace zthost
+}  // namespace zt::host

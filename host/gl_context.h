@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace zthost {
+namespace zt::host {
 
 class GLContext {
 public:
@@ -50,4 +50,4 @@ private:
     std::string renderer_;
 };
 
-}  // namespace zthost
+}  // namespace zt::host

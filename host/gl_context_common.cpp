@@ -3,7 +3,7 @@
 
 #include "host/gl_context.h"
 
-namespace zthost {
+namespace zt::host {
 
 std::string GLContext::loadEntryPoints() {
     // GLEW resolves core entry points only when told to.
@@ -34,4 +34,4 @@ void GLContext::describeCurrent() {
     }
 }
 
-}  // namespace zthost
+}  // namespace zt::host

@@ -14,7 +14,7 @@
 
 #include "host/gl_object.h"
 
-namespace zthost {
+namespace zt::host {
 namespace {
 
 constexpr char kWindowClass[] = "ZentiTintelHeadlessHost";
@@ -206,4 +206,4 @@ bool runWithContext(void* owner, const std::function<void()>& fn) {
 }
 
 }  // namespace detail
-}  // namespace zthost
+}  // namespace zt::host

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <map>
 
-namespace zthost {
+namespace zt::host {
 namespace {
 
 struct Named {
@@ -349,4 +349,4 @@ std::vector<std::string> checkContract(const HostBinding& binding, uint32_t host
     return report.take();
 }
 
-}  // namespace zthost
+}  // namespace zt::host

@@ -8,7 +8,7 @@
 
 #include "ffgl/abi.h"
 
-namespace zthost {
+namespace zt::host {
 
 // What the host binds before a call: the framebuffer on both the draw and
 // read targets, and the viewport (its origin need not be 0, 0).
@@ -33,4 +33,4 @@ bool raiseGLError(uint32_t error);
 // intact. Leaves the active texture unit as found.
 std::vector<std::string> checkContract(const HostBinding& binding, uint32_t hostError = 0);
 
-}  // namespace zthost
+}  // namespace zt::host

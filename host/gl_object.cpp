@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace zthost::detail {
+namespace zt::host::detail {
 
 GLName::GLName(uint32_t name, Deleter deleter) : name_(name), deleter_(deleter), owner_(currentContext()) {}
 
@@ -34,4 +34,4 @@ void GLName::reset() {
     owner_ = nullptr;
 }
 
-}  // namespace zthost::detail
+}  // namespace zt::host::detail

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace zthost::detail {
+namespace zt::host::detail {
 
 // Runs fn with `owner` (an EGLContext or HGLRC) current, then makes the
 // previously current context current again. Returns false without running fn
@@ -39,4 +39,4 @@ private:
     void* owner_ = nullptr;
 };
 
-}  // namespace zthost::detail
+}  // namespace zt::host::detail

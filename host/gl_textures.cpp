@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace zthost {
+namespace zt::host {
 namespace {
 
 void deleteTexture(uint32_t name) {
@@ -58,8 +58,8 @@ ffgl::TextureRecord Texture::record() const {
     return {width_, height_, hardwareWidth_, hardwareHeight_, name_.get()};
 }
 
-Texture uploadPicture(const Picture& picture, TextureFormat format, uint32_t hardwareWidth,
-                      uint32_t hardwareHeight, const RGBA& outside) {
+Texture uploadPicture(const media::Picture& picture, TextureFormat format, uint32_t hardwareWidth,
+                      uint32_t hardwareHeight, const media::RGBA& outside) {
     const auto w = static_cast<uint32_t>(picture.width);
     const auto h = static_cast<uint32_t>(picture.height);
     if (hardwareWidth == 0) hardwareWidth = w;
@@ -68,7 +68,7 @@ Texture uploadPicture(const Picture& picture, TextureFormat format, uint32_t har
         throw std::invalid_argument("texture hardware size is smaller than the picture");
     }
 
-    Picture full(static_cast<int>(hardwareWidth), static_cast<int>(hardwareHeight), outside);
+    media::Picture full(static_cast<int>(hardwareWidth), static_cast<int>(hardwareHeight), outside);
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) full.set(x, y, picture.at(x, y));
     }
@@ -101,7 +101,7 @@ RenderTarget::RenderTarget(uint32_t width, uint32_t height) : width_(width), hei
 
 ffgl::TextureRecord RenderTarget::record() const { return {width_, height_, width_, height_, texture_.get()}; }
 
-void RenderTarget::clear(const RGBA& colour) {
+void RenderTarget::clear(const media::RGBA& colour) {
     const GLint previousDraw = getInt(GL_DRAW_FRAMEBUFFER_BINDING);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_.get());
     const GLfloat value[4] = {colour.r, colour.g, colour.b, colour.a};
@@ -109,14 +109,16 @@ void RenderTarget::clear(const RGBA& colour) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
 }
 
-Picture RenderTarget::read() const {
+media::Picture RenderTarget::read() const {
     return readFramebuffer(framebuffer_.get(), 0, 0, static_cast<int>(width_), static_cast<int>(height_));
 }
 
-Picture RenderTarget::read(int x, int y, int w, int h) const { return readFramebuffer(framebuffer_.get(), x, y, w, h); }
+media::Picture RenderTarget::read(int x, int y, int w, int h) const {
+    return readFramebuffer(framebuffer_.get(), x, y, w, h);
+}
 
-Picture readFramebuffer(uint32_t framebuffer, int x, int y, int width, int height) {
-    Picture out(width, height);
+media::Picture readFramebuffer(uint32_t framebuffer, int x, int y, int width, int height) {
+    media::Picture out(width, height);
     const GLint previousRead = getInt(GL_READ_FRAMEBUFFER_BINDING);
     const GLint previousPack = getInt(GL_PIXEL_PACK_BUFFER_BINDING);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
@@ -127,7 +129,7 @@ Picture readFramebuffer(uint32_t framebuffer, int x, int y, int width, int heigh
     return out;
 }
 
-Picture readTexture(uint32_t texture, int width, int height) {
+media::Picture readTexture(uint32_t texture, int width, int height) {
     const GLint previousRead = getInt(GL_READ_FRAMEBUFFER_BINDING);
     GLuint fbo = 0;
     glGenFramebuffers(1, &fbo);
@@ -138,4 +140,4 @@ Picture readTexture(uint32_t texture, int width, int height) {
     return readFramebuffer(fbo, 0, 0, width, height);
 }
 
-}  // namespace zthost
+}  // namespace zt::host

@@ -7,14 +7,14 @@
 
 #include "ffgl/abi.h"
 #include "host/gl_object.h"
-#include "host/picture.h"
+#include "media/picture.h"
 
-namespace zthost {
+namespace zt::host {
 
 enum class TextureFormat { RGBA8, RGBA16F, RGBA32F };
 
 // Fills the texels outside the picture: loud, so reading outside shows.
-constexpr RGBA kOutsideFiller{1.0f, 0.0f, 1.0f, 1.0f};
+constexpr media::RGBA kOutsideFiller{1.0f, 0.0f, 1.0f, 1.0f};
 
 class Texture {
 public:
@@ -30,7 +30,7 @@ public:
     ffgl::TextureRecord record() const;
 
 private:
-    friend Texture uploadPicture(const Picture&, TextureFormat, uint32_t, uint32_t, const RGBA&);
+    friend Texture uploadPicture(const media::Picture&, TextureFormat, uint32_t, uint32_t, const media::RGBA&);
     detail::GLName name_;
     uint32_t width_ = 0;
     uint32_t height_ = 0;
@@ -43,9 +43,9 @@ private:
 // with the picture at the bottom-left and `outside` everywhere else. Linear
 // filtering, clamp to edge. Throws std::invalid_argument when the hardware
 // size is smaller than the picture.
-Texture uploadPicture(const Picture& picture, TextureFormat format = TextureFormat::RGBA8,
+Texture uploadPicture(const media::Picture& picture, TextureFormat format = TextureFormat::RGBA8,
                       uint32_t hardwareWidth = 0, uint32_t hardwareHeight = 0,
-                      const RGBA& outside = kOutsideFiller);
+                      const media::RGBA& outside = kOutsideFiller);
 
 // A framebuffer with one RGBA32F colour texture, so readback shows values
 // above 1, below 0 and NaN instead of clamping them away.
@@ -61,9 +61,9 @@ public:
     // The colour texture as an input record, to chain into another process.
     ffgl::TextureRecord record() const;
 
-    void clear(const RGBA& colour);
-    Picture read() const;
-    Picture read(int x, int y, int w, int h) const;
+    void clear(const media::RGBA& colour);
+    media::Picture read() const;
+    media::Picture read(int x, int y, int w, int h) const;
 
 private:
     detail::GLName texture_;
@@ -74,9 +74,9 @@ private:
 
 // Reads a rectangle of colour attachment 0 of `framebuffer` as floats,
 // restoring the read-framebuffer and pixel-pack bindings.
-Picture readFramebuffer(uint32_t framebuffer, int x, int y, int width, int height);
+media::Picture readFramebuffer(uint32_t framebuffer, int x, int y, int width, int height);
 
 // Reads the bottom-left width x height texels of level 0 of a 2D texture.
-Picture readTexture(uint32_t texture, int width, int height);
+media::Picture readTexture(uint32_t texture, int width, int height);
 
-}  // namespace zthost
+}  // namespace zt::host

@@ -1,12 +1,16 @@
-// Headless FFGL host for tests: the one header to include. Pulls in no GL,
-// EGL or dl headers; tests that poke GL directly include <GL/glew.h>
-// themselves (zt_host links GLEW publicly).
+// Headless FFGL host for the tools and tests: the one header to include.
+// Pulls in no GL, EGL or dl headers; tests that poke GL directly include
+// <GL/glew.h> themselves (zt_host links GLEW publicly).
 //
 //   GLContext      host/gl_context.h   surfaceless EGL (WGL on Windows), OpenGL 4.1 core; several
 //                                      may coexist; makeCurrent(), nativeHandle()
-//   PluginLibrary  host/plugin_library.h  dlopen + plugMain only; typed helper per
-//                                      function code, raw call(); takeLog()
-//   Picture        host/picture.h      RGBA float, premultiplied, bottom-up rows;
+//   PluginLibrary  host/plugin_library.h  dlopen + plugMain only; typed helpers,
+//                                      raw call() for any code; takeLog()
+//   findShippedPlugin host/plugin_location.h  a shipped plugin next to the
+//                                      program or in ../lib/zenti-tintel/
+//   ParameterTable host/parameter_table.h  the plugin's parameters read through
+//                                      plugMain; find() by name or display name
+//   media::Picture media/picture.h     RGBA float, premultiplied, bottom-up rows;
 //                                      testPattern(), maxDifference()
 //   Texture, RenderTarget              host/gl_textures.h  uploadPicture() into
 //                                      RGBA8/16F/32F with a larger hardware size
@@ -20,15 +24,15 @@
 // Typical test:
 //
 //   std::string error;
-//   auto context = zthost::GLContext::create(error);            // current now
-//   auto plugin = zthost::PluginLibrary::open(path, error);
-//   zthost::Session session(*context, *plugin);
+//   auto context = zt::host::GLContext::create(error);            // current now
+//   auto plugin = zt::host::PluginLibrary::open(path, error);
+//   zt::host::Session session(*context, *plugin);
 //   void* instance = session.instantiate({0, 0, 64, 48});
-//   zthost::Picture in = zthost::testPattern(64, 48);
-//   zthost::Texture texture = zthost::uploadPicture(in, zthost::TextureFormat::RGBA8, 128, 64);
-//   zthost::RenderTarget out(64, 48);
+//   zt::media::Picture in = zt::media::testPattern(64, 48);
+//   zt::host::Texture texture = zt::host::uploadPicture(in, zt::host::TextureFormat::RGBA8, 128, 64);
+//   zt::host::RenderTarget out(64, 48);
 //   session.process(instance, out, {0, 0, 64, 48}, {texture.record()});
-//   zthost::Picture result = out.read();
+//   zt::media::Picture result = out.read();
 //   session.deinstantiate(instance);
 //   EXPECT_TRUE(session.contractViolations().empty());
 //
@@ -40,6 +44,8 @@
 #include "host/gl_context.h"
 #include "host/gl_contract.h"
 #include "host/gl_textures.h"
-#include "host/picture.h"
+#include "host/parameter_table.h"
 #include "host/plugin_library.h"
+#include "host/plugin_location.h"
 #include "host/session.h"
+#include "media/picture.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <mutex>
 
-namespace zthost {
+namespace zt::host {
 namespace {
 
 std::mutex& logMutex() {
@@ -175,10 +175,6 @@ uint32_t PluginLibrary::setHostInfo(const char* name, const char* version, void*
     return callResult(ffgl::kSetHostInfo, ffgl::mixedPointer(&record), instance);
 }
 
-uint32_t PluginLibrary::setSampleRate(uint32_t rate, void* instance) const {
-    return callResult(ffgl::kSetSampleRate, ffgl::mixedUInt(rate), instance);
-}
-
 uint32_t PluginLibrary::numParameters(void* instance) const {
     return callResult(ffgl::kGetNumParameters, ffgl::mixedUInt(0), instance);
 }
@@ -221,10 +217,6 @@ float PluginLibrary::getParameter(void* instance, uint32_t index) const {
     return ffgl::bitsFloat(callResult(ffgl::kGetParameter, ffgl::mixedUInt(index), instance));
 }
 
-std::optional<std::string> PluginLibrary::getParameterText(void* instance, uint32_t index) const {
-    return text(ffgl::kGetParameter, ffgl::mixedUInt(index), instance);
-}
-
 std::optional<PluginLibrary::Range> PluginLibrary::parameterRange(uint32_t index, void* instance) const {
     ffgl::RangeRecord record{index, 0.0f, 0.0f};
     if (callResult(ffgl::kGetRange, ffgl::mixedPointer(&record), instance) != ffgl::kSuccess) return std::nullopt;
@@ -243,29 +235,6 @@ std::optional<std::string> PluginLibrary::elementName(uint32_t index, uint32_t e
 float PluginLibrary::elementValue(uint32_t index, uint32_t element, void* instance) const {
     const ffgl::ElementRecord record{index, element};
     return ffgl::bitsFloat(callResult(ffgl::kGetParameterElementValue, ffgl::mixedPointer(&record), instance));
-}
-
-uint32_t PluginLibrary::setElementValue(void* instance, uint32_t index, uint32_t element, float value) const {
-    const ffgl::ElementValueRecord record{index, element, ffgl::mixedUInt(ffgl::floatBits(value))};
-    return callResult(ffgl::kSetParameterElementValue, ffgl::mixedPointer(&record), instance);
-}
-
-uint32_t PluginLibrary::numFileExtensions(uint32_t index, void* instance) const {
-    return callResult(ffgl::kGetNumFileParameterExtensions, ffgl::mixedUInt(index), instance);
-}
-
-std::optional<std::string> PluginLibrary::fileExtension(uint32_t index, uint32_t extension, void* instance) const {
-    const ffgl::ElementRecord record{index, extension};
-    return text(ffgl::kGetFileParameterExtension, ffgl::mixedPointer(&record), instance);
-}
-
-uint32_t PluginLibrary::numElementSeparators(uint32_t index, void* instance) const {
-    return callResult(ffgl::kGetNumElementSeparators, ffgl::mixedUInt(index), instance);
-}
-
-uint32_t PluginLibrary::separatorElementIndex(uint32_t index, uint32_t separator, void* instance) const {
-    const ffgl::ElementRecord record{index, separator};
-    return callResult(ffgl::kGetSeparatorElementIndex, ffgl::mixedPointer(&record), instance);
 }
 
 std::optional<std::string> PluginLibrary::parameterGroup(uint32_t index, uint32_t maxToWrite, void* instance) const {
@@ -338,4 +307,4 @@ uint32_t PluginLibrary::thumbnail(void* instance, ffgl::ThumbnailRecord& record)
     return callResult(ffgl::kGetThumbnail, ffgl::mixedPointer(&record), instance);
 }
 
-}  // namespace zthost
+}  // namespace zt::host

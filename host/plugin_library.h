@@ -1,6 +1,7 @@
 // One FFGL 2.x plugin library, spoken to only through its plugMain entry
-// point, the way a real host does. The typed helpers build the records and
-// decode the answers; call() reaches any code directly.
+// point, the way a real host does. Typed helpers for the codes the tools and
+// tests ask build the records and decode the answers; call() reaches any
+// code directly.
 //
 // Conventions: "result" helpers return the raw answer (ffgl::kSuccess or
 // ffgl::kFailure, or whatever else the plugin wrongly answers); float answers
@@ -16,7 +17,7 @@
 
 #include "ffgl/abi.h"
 
-namespace zthost {
+namespace zt::host {
 
 class PluginLibrary {
 public:
@@ -53,7 +54,6 @@ public:
     uint32_t initialise() const;                                 // 34
     uint32_t deinitialise() const;                               // 2
     uint32_t setHostInfo(const char* name, const char* version, void* instance = nullptr) const;  // 39
-    uint32_t setSampleRate(uint32_t rate, void* instance = nullptr) const;                        // 40
 
     // Parameters.
     uint32_t numParameters(void* instance = nullptr) const;                                  // 4
@@ -66,7 +66,6 @@ public:
     uint32_t setParameter(void* instance, uint32_t index, float value) const;                // 8
     uint32_t setParameterText(void* instance, uint32_t index, const char* value) const;      // 8, text types
     float getParameter(void* instance, uint32_t index) const;                                // 9
-    std::optional<std::string> getParameterText(void* instance, uint32_t index) const;       // 9, text types
 
     struct Range {
         float min;
@@ -76,11 +75,6 @@ public:
     uint32_t numElements(uint32_t index, void* instance = nullptr) const;                    // 31
     std::optional<std::string> elementName(uint32_t index, uint32_t element, void* instance = nullptr) const;  // 35
     float elementValue(uint32_t index, uint32_t element, void* instance = nullptr) const;    // 36
-    uint32_t setElementValue(void* instance, uint32_t index, uint32_t element, float value) const;  // 37
-    uint32_t numFileExtensions(uint32_t index, void* instance = nullptr) const;              // 43
-    std::optional<std::string> fileExtension(uint32_t index, uint32_t extension, void* instance = nullptr) const;  // 44
-    uint32_t numElementSeparators(uint32_t index, void* instance = nullptr) const;           // 47
-    uint32_t separatorElementIndex(uint32_t index, uint32_t separator, void* instance = nullptr) const;  // 48
     // String-buffer queries: a zeroed buffer of maxToWrite + 1 bytes is handed
     // over; the text is what the plugin wrote before the first zero.
     std::optional<std::string> parameterGroup(uint32_t index, uint32_t maxToWrite = 255,
@@ -118,4 +112,4 @@ private:
     std::string path_;
 };
 
-}  // namespace zthost
+}  // namespace zt::host

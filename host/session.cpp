@@ -1,6 +1,6 @@
 #include "host/session.h"
 
-namespace zthost {
+namespace zt::host {
 
 Session::Session(GLContext& context, const PluginLibrary& plugin) : context_(context), plugin_(plugin) {}
 
@@ -79,4 +79,4 @@ uint32_t Session::processRecord(void* instance, const ffgl::ProcessRecord* recor
     return checkedCall("process", ffgl::kProcessOpenGL, ffgl::mixedPointer(record), instance).UIntValue;
 }
 
-}  // namespace zthost
+}  // namespace zt::host

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "ffgl/abi.h"
-#include "host/gl_contract.h"
 #include "host/gl_context.h"
+#include "host/gl_contract.h"
 #include "host/gl_textures.h"
 #include "host/plugin_library.h"
 
-namespace zthost {
+namespace zt::host {
 
 class Session {
 public:
@@ -75,4 +75,4 @@ private:
     uint32_t hostError_ = 0;
 };
 
-}  // namespace zthost
+}  // namespace zt::host

@@ -53,7 +53,7 @@ def layer_of(folder):
 
 def folder_of(path):
     """The deepest known folder holding a repository path, or None."""
-    known = [f for layer in PLUGIN_LAYERS for f in layer] + list(OUTSIDE)
+    known = [f for layer in PLUGIN_LAYERS for f in layer] + list(OUTSIDE) + list(FREE)
     best = None
     for f in known:
         if path == f or path.startswith(f + "/"):
@@ -65,6 +65,8 @@ def folder_of(path):
 def allowed(src, dst, included):
     if src == dst or included in INTERFACE:
         return True
+    if dst in FREE:
+        return False  # tests, benchmarks and the fuzzer are seen by nobody
     if src in OUTSIDE:
         return dst in OUTSIDE[src]
     a, b = layer_of(src), layer_of(dst)

@@ -8,10 +8,12 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j"$(nproc)" --target ZentiTintel zt-showcase zt
-build/release/host/tools/zt-showcase build/release/effects/ZentiTintel.so out
+# The build tree is laid out as an install: programs in bin/, the plugins
+# they find at run time in lib/zenti-tintel/.
+build/release/bin/zt-showcase out
 # Before and after through the zt tool: the figure alone, sparks breaking off
 # it while the haze rises; a clip with alpha, and its last frame as a picture.
-zt=build/release/host/tools/zt/zt
+zt=build/release/bin/zt
 look=(--size 320x180 --fps 12 --seconds 2 --transparent --set Scope=Person --set Material=Sparks
       --set Debris=1 --ramp Haze=0:1 --compare)
 "$zt" render "${look[@]}" -o out/compare.mov

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows DLL (build/windows/effects/ZentiTintel.dll) and the
-# Windows build of the headless host and its tests with MinGW-w64, checks the
-# DLL's export and import tables, and runs the host-level tests against the
-# DLL under Wine on a virtual X display.
+# Cross-builds the Windows DLL (build/windows/lib/zenti-tintel/ZentiTintel.dll)
+# and the Windows build of the headless host and its tests with MinGW-w64,
+# checks the DLL's export and import tables, and runs the host-level tests
+# against the DLL under Wine on a virtual X display.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -73,7 +73,7 @@ cmake --build "$build" -j"$jobs"
 # What a host sees of the DLL: a 64-bit DLL exporting exactly the two entry
 # points by their plain names, and needing nothing but Windows' own DLLs
 # (shell32 is loaded at run time, so it is not among them).
-dll=$build/effects/ZentiTintel.dll
+dll=$build/lib/zenti-tintel/ZentiTintel.dll
 table=$("$objdump" -p "$dll")
 fail() {
     echo "ZentiTintel.dll: $1" >&2

@@ -6,12 +6,12 @@
 
 namespace clitest {
 
-ztcli::RunResult runTool(const std::vector<std::string>& args, const std::string* path) {
+zt::cli::RunResult runTool(const std::vector<std::string>& args, const std::string* path) {
     std::vector<std::string> argv;
     if (path != nullptr) argv = {"/usr/bin/env", "PATH=" + *path};
     argv.push_back(ZT_TOOL_PATH);
     argv.insert(argv.end(), args.begin(), args.end());
-    return ztcli::runCapture(argv);
+    return zt::cli::runCapture(argv);
 }
 
 ScratchFolder::ScratchFolder() {

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "host/tools/zt/subprocess.h"
+#include "tools/zt/subprocess.h"
 
 namespace clitest {
 
 // Runs zt with `args`; with `path` set, ffmpeg and friends are looked up
 // there instead of on the inherited PATH.
-ztcli::RunResult runTool(const std::vector<std::string>& args, const std::string* path = nullptr);
+zt::cli::RunResult runTool(const std::vector<std::string>& args, const std::string* path = nullptr);
 
 // A fresh folder, removed with everything in it at the end.
 class ScratchFolder {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "host/tools/zt/cli_error.h"
-#include "host/tools/zt/frame.h"
-#include "host/tools/zt/sequence_pattern.h"
+#include "tools/zt/cli_error.h"
+#include "tools/zt/frame.h"
+#include "tools/zt/sequence_pattern.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ TEST(SequencePattern, ExpandsTheOneNumberConversion) {
         {"100%%/%02d.png", 3, "100%/03.png"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ztcli::SequencePattern(c.pattern).fileName(c.number), c.name) << c.pattern;
+        EXPECT_EQ(zt::cli::SequencePattern(c.pattern).fileName(c.number), c.name) << c.pattern;
     }
 }
 
@@ -34,7 +34,7 @@ TEST(SequencePattern, ExpandsTheOneNumberConversion) {
 TEST(SequencePattern, RefusesEverythingButOneIntegerConversion) {
     for (const char* bad : {"%s.png", "%n.png", "%x.png", "%d%d.png", "%ld.png", "%*d.png", "%123d.png",
                             "%d/frame.png", "plain.png", "%"}) {
-        EXPECT_THROW(ztcli::SequencePattern{bad}, ztcli::CliError) << bad;
+        EXPECT_THROW(zt::cli::SequencePattern{bad}, zt::cli::CliError) << bad;
     }
 }
 
@@ -45,7 +45,7 @@ TEST(FrameConversion, PremultipliesAndFlipsOnTheWayInAndUndoesItOnTheWayOut) {
         255, 0, 0, 255,      10, 20, 30, 0,     // top row: opaque red, transparent
         255, 255, 255, 128,  200, 100, 50, 51,  // bottom row: half white, faint orange
     };
-    const ztcli::Frame frame = ztcli::frameFromStraight(file.data(), 2, 2);
+    const zt::cli::Frame frame = zt::cli::frameFromStraight(file.data(), 2, 2);
     const std::vector<uint8_t> premultiplied = {
         128, 128, 128, 128,  40, 20, 10, 51,  // bottom row first
         255, 0, 0, 255,      0, 0, 0, 0,
@@ -53,23 +53,23 @@ TEST(FrameConversion, PremultipliesAndFlipsOnTheWayInAndUndoesItOnTheWayOut) {
     EXPECT_EQ(frame.rgba, premultiplied);
 
     std::vector<uint8_t> back;
-    ztcli::straightFromFrame(frame, true, back);
+    zt::cli::straightFromFrame(frame, true, back);
     ASSERT_EQ(back.size(), file.size());
     // A transparent pixel has no colour left to recover.
     const std::vector<uint8_t> expected = {255, 0, 0, 255, 0, 0, 0, 0, 255, 255, 255, 128, 200, 100, 50, 51};
     EXPECT_EQ(back, expected);
 
-    ztcli::straightFromFrame(frame, false, back);
+    zt::cli::straightFromFrame(frame, false, back);
     const std::vector<uint8_t> overBlack = {255, 0, 0, 255, 0, 0, 0, 255, 128, 128, 128, 255, 40, 20, 10, 255};
     EXPECT_EQ(back, overBlack);
 }
 
 TEST(FrameConversion, SideBySideKeepsRowsAligned) {
-    ztcli::Frame left(1, 2);
-    ztcli::Frame right(2, 2);
+    zt::cli::Frame left(1, 2);
+    zt::cli::Frame right(2, 2);
     left.rgba = {1, 1, 1, 1, 2, 2, 2, 2};
     right.rgba = {3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6};
-    const ztcli::Frame both = ztcli::sideBySide(left, right);
+    const zt::cli::Frame both = zt::cli::sideBySide(left, right);
     ASSERT_EQ(both.width, 3);
     const std::vector<uint8_t> expected = {1, 1, 1, 1, 3, 3, 3, 3, 4, 4, 4, 4, 2, 2, 2, 2, 5, 5, 5, 5, 6, 6, 6, 6};
     EXPECT_EQ(both.rgba, expected);

@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "host/tools/zt/cli_error.h"
-#include "host/tools/zt/parameters.h"
-#include "host/tools/zt/plugin_host.h"
+#include "tools/zt/cli_error.h"
+#include "tools/zt/parameters.h"
+#include "tools/zt/plugin_host.h"
 
 namespace {
 
-using ztcli::CliError;
-using ztcli::Setting;
+using zt::cli::CliError;
+using zt::cli::Setting;
 
 class ParameterArguments : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        host = new ztcli::PluginHost(ZT_PLUGIN_PATH);
+        host = new zt::cli::PluginHost(ZT_PLUGIN_PATH);
         // Wide and low keeps the analysis grid short; no frame is drawn anyway.
         host->start(96, 8);
     }
@@ -26,18 +26,18 @@ protected:
         delete host;
         host = nullptr;
     }
-    static const ztcli::ParameterTable& table() { return host->parameters(); }
-    static ztcli::PluginHost* host;
+    static const zt::host::ParameterTable& table() { return host->parameters(); }
+    static zt::cli::PluginHost* host;
 };
 
-ztcli::PluginHost* ParameterArguments::host = nullptr;
+zt::cli::PluginHost* ParameterArguments::host = nullptr;
 
 TEST_F(ParameterArguments, TableCarriesDisplayNamesAndOptionLabels) {
-    const ztcli::ParameterInfo& hue = ztcli::findParameter(table(), "Hue_Top");
+    const zt::host::Parameter& hue = zt::cli::findParameter(table(), "Hue_Top");
     EXPECT_EQ(hue.displayName, "Hue Top");
     ASSERT_TRUE(hue.range);
     EXPECT_EQ(hue.range->max, 1.0f);
-    const ztcli::ParameterInfo& material = ztcli::findParameter(table(), "Material");
+    const zt::host::Parameter& material = zt::cli::findParameter(table(), "Material");
     ASSERT_GE(material.options.size(), 10u);
     EXPECT_EQ(material.options[9].label, "Sparks");
     EXPECT_EQ(material.options[9].value, 9.0f);
@@ -65,21 +65,21 @@ TEST_F(ParameterArguments, SetFindsNameDisplayNameAndLabelAndReachesThePlugin) {
     };
     for (const SetCase& c : cases) {
         SCOPED_TRACE(c.argument);
-        const Setting s = ztcli::parseSet(table(), c.argument);
-        EXPECT_EQ(s.index, ztcli::findParameter(table(), c.parameter).index);
+        const Setting s = zt::cli::parseSet(table(), c.argument);
+        EXPECT_EQ(s.index, zt::cli::findParameter(table(), c.parameter).index);
         EXPECT_FLOAT_EQ(s.valueAt(0.0), c.value);
         EXPECT_FLOAT_EQ(s.valueAt(1.0), c.value);
-        ztcli::applySettings(host->plugin(), host->instance(), {s}, 0.5);
+        zt::cli::applySettings(host->plugin(), host->instance(), {s}, 0.5);
         EXPECT_FLOAT_EQ(host->plugin().getParameter(host->instance(), s.index), c.value);
     }
 }
 
 TEST_F(ParameterArguments, RampRunsLinearlyBetweenValuesOrLabels) {
-    const Setting haze = ztcli::parseRamp(table(), "Haze=0.2:1");
+    const Setting haze = zt::cli::parseRamp(table(), "Haze=0.2:1");
     EXPECT_FLOAT_EQ(haze.valueAt(0.0), 0.2f);
     EXPECT_FLOAT_EQ(haze.valueAt(0.5), 0.6f);
     EXPECT_FLOAT_EQ(haze.valueAt(1.0), 1.0f);
-    const Setting material = ztcli::parseRamp(table(), "Material=None:Digital");
+    const Setting material = zt::cli::parseRamp(table(), "Material=None:Digital");
     EXPECT_FLOAT_EQ(material.valueAt(0.0), 0.0f);
     EXPECT_FLOAT_EQ(material.valueAt(1.0), 11.0f);
 }
@@ -112,10 +112,10 @@ TEST_F(ParameterArguments, MistakesAreUsageErrorsThatSayWhatWasMeant) {
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.said);
         try {
-            ztcli::parseSettings(table(), c.sets, c.ramps);
+            zt::cli::parseSettings(table(), c.sets, c.ramps);
             ADD_FAILURE() << "accepted";
         } catch (const CliError& e) {
-            EXPECT_EQ(e.code(), ztcli::kExitUsage);
+            EXPECT_EQ(e.code(), zt::cli::kExitUsage);
             EXPECT_NE(std::string(e.what()).find(c.said), std::string::npos) << e.what();
         }
     }

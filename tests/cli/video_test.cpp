@@ -6,8 +6,8 @@
 #include <string>
 
 #include "cli_support.h"
-#include "ztmedia/footage.h"
-#include "ztmedia/png_io.h"
+#include "media/footage.h"
+#include "media/png_io.h"
 
 namespace {
 
@@ -18,10 +18,10 @@ constexpr int kHeight = 36;
 constexpr int kFrames = 5;
 constexpr double kFps = 25.0;
 
-ztmedia::Image readBack(const std::string& path) {
-    ztmedia::Image image;
+zt::media::Picture readBack(const std::string& path) {
+    zt::media::Picture image;
     std::string error;
-    EXPECT_TRUE(ztmedia::readPng(path, &image, &error)) << error;
+    EXPECT_TRUE(zt::media::readPng(path, &image, &error)) << error;
     return image;
 }
 
@@ -43,8 +43,8 @@ TEST(Video, RoundTripKeepsSizeFrameCountAndAlpha) {
         ScratchFolder folder;
         const std::string clip = folder / (std::string("clip") + c.extension);
         const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-        ztcli::RunResult r = clitest::runTool({"render", "--plugin", ZT_PASSTHROUGH_PATH, "--transparent", "--size",
-                                               size, "--frames", std::to_string(kFrames), "-o", clip});
+        zt::cli::RunResult r = clitest::runTool({"render", "--plugin", ZT_PASSTHROUGH_PATH, "--transparent", "--size",
+                                                 size, "--frames", std::to_string(kFrames), "-o", clip});
         ASSERT_EQ(r.status, 0) << r.err;
         // A longer request than the clip holds ends with the clip.
         r = clitest::runTool({"render", "--plugin", ZT_PASSTHROUGH_PATH, "-i", clip, "--frames", "50", "-o",
@@ -56,11 +56,11 @@ TEST(Video, RoundTripKeepsSizeFrameCountAndAlpha) {
         for (int i = 0; i < kFrames; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "back/%02d.png", i);
-            const ztmedia::Image got = readBack(folder / name);
+            const zt::media::Picture got = readBack(folder / name);
             ASSERT_EQ(got.width, kWidth);
             ASSERT_EQ(got.height, kHeight);
-            const ztmedia::Image source =
-                ztmedia::footageFrame(kWidth, kHeight, i / kFps, ztmedia::Background::Transparent);
+            const zt::media::Picture source =
+                zt::media::footageFrame(kWidth, kHeight, i / kFps, zt::media::Background::Transparent);
             float worst = 0.0f;
             for (size_t p = 3; p < got.rgba.size(); p += 4) {
                 const float expected = c.alpha ? source.rgba[p] : 1.0f;
@@ -75,22 +75,22 @@ TEST(Video, RoundTripKeepsSizeFrameCountAndAlpha) {
 // last is the full effect: the comparison shows both halves.
 TEST(Video, CompareShowsSourceBesideResultAndRampSpansTheClip) {
     ScratchFolder folder;
-    const ztcli::RunResult r = clitest::runTool({"render", "--size", "96x8", "--frames", "3", "--ramp", "Mix=0:1",
-                                                 "--compare", "-o", folder / "cmp/%d.png"});
+    const zt::cli::RunResult r = clitest::runTool(
+        {"render", "--size", "96x8", "--frames", "3", "--ramp", "Mix=0:1", "--compare", "-o", folder / "cmp/%d.png"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const auto halvesDiffer = [](const ztmedia::Image& both) {
+    const auto halvesDiffer = [](const zt::media::Picture& both) {
         float worst = 0.0f;
         const int half = both.width / 2;
         for (int y = 0; y < both.height; ++y) {
             for (int x = 0; x < half; ++x) {
                 for (int k = 0; k < 4; ++k) {
-                    worst = std::max(worst, std::fabs(both.at(x, y)[k] - both.at(x + half, y)[k]));
+                    worst = std::max(worst, std::fabs(both.texel(x, y)[k] - both.texel(x + half, y)[k]));
                 }
             }
         }
         return worst;
     };
-    const ztmedia::Image first = readBack(folder / "cmp/0.png");
+    const zt::media::Picture first = readBack(folder / "cmp/0.png");
     ASSERT_EQ(first.width, 2 * 96);
     ASSERT_EQ(first.height, 8);
     EXPECT_LE(halvesDiffer(first), 1.0f / 255.0f);

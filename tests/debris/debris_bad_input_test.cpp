@@ -53,7 +53,7 @@ protected:
     // Raw value as a host might send it; a refusal is as good as a clamp.
     void SetRaw(void* instance, const char* name, float value) { plugin->setParameter(instance, Param(name), value); }
 
-    zthost::Picture Frame(void* instance, const ffgl::ViewportRecord& viewport, int n) {
+    zt::media::Picture Frame(void* instance, const ffgl::ViewportRecord& viewport, int n) {
         return FrameAt(instance, n * kStep, footage(viewport.width, viewport.height, 0.5 + n * kStep), viewport);
     }
 };
@@ -65,7 +65,7 @@ TEST_F(DebrisBadInput, APieceWithNonFiniteStateDiesWithFiniteState) {
         void* instance = Instantiate(vp);
         Set(instance, "Material", 3.0f);  // Solid: falls, collides, lands
         Set(instance, "Debris", 1.0f);
-        const zthost::Picture empty(vp.width, vp.height);
+        const zt::media::Picture empty(vp.width, vp.height);
         FrameAt(instance, 0.0, empty, vp);
         // Pieces 0..15 carry the bad value in one state component each;
         // piece 40 is healthy and must stay alive.
@@ -100,7 +100,7 @@ TEST_F(DebrisBadInput, NonFiniteParametersKeepPiecesFiniteAndOutputValid) {
                 // Pieces are born under sane values first, then the bad one
                 // arrives while they live.
                 if (n == 6) SetRaw(instance, name, bad);
-                const zthost::Picture out = Frame(instance, vp, n);
+                const zt::media::Picture out = Frame(instance, vp, n);
                 ASSERT_EQ(firstInvalidPremultiplied(out), "") << "frame " << n;
                 ASSERT_EQ(firstBadPiece(Read(instance)), "") << "frame " << n;
             }
@@ -119,7 +119,7 @@ TEST_F(DebrisBadInput, MaterialPastTheListIsHarmless) {
         void* instance = Start(vp, 2.0f);
         SetRaw(instance, "Material", material);
         for (int n = 0; n < 12; ++n) {
-            const zthost::Picture out = Frame(instance, vp, n);
+            const zt::media::Picture out = Frame(instance, vp, n);
             ASSERT_EQ(firstInvalidPremultiplied(out), "") << "frame " << n;
             // Debris off never made a state; there is nothing to check then.
             if (Effect(instance)->debrisStateTexture(0) != 0) {
@@ -139,7 +139,7 @@ TEST_F(DebrisBadInput, SixteenBySixteenRenderSize) {
         SCOPED_TRACE(::testing::Message() << "Material " << material);
         void* instance = Start(vp, material);
         for (int n = 0; n < 10; ++n) {
-            const zthost::Picture out = Frame(instance, vp, n);
+            const zt::media::Picture out = Frame(instance, vp, n);
             ASSERT_EQ(out.width, 16);
             ASSERT_EQ(firstInvalidPremultiplied(out), "") << "frame " << n;
             ASSERT_EQ(firstBadPiece(Read(instance)), "") << "frame " << n;
@@ -165,7 +165,7 @@ TEST_F(DebrisBadInput, ThousandFramesInARow) {
         }
         if (n == 500) Set(instance, "Collide", 0.0f);
         if (n == 700) Set(instance, "Collide", 1.0f);
-        const zthost::Picture out = Frame(instance, vp, n);
+        const zt::media::Picture out = Frame(instance, vp, n);
         if (n % 25 == 24) {
             ASSERT_EQ(firstInvalidPremultiplied(out), "") << "frame " << n;
             const State st = Read(instance);
@@ -200,7 +200,7 @@ TEST_F(DebrisBadInputPlugin, NonFiniteParametersAndTinySizeGiveValidOutput) {
                         plugin->setParameter(instance, Param(name), bad);
                     }
                 }
-                const zthost::Picture out =
+                const zt::media::Picture out =
                     FrameAt(instance, n * kStep, footage(vp.width, vp.height, 0.5 + n * kStep), vp);
                 ASSERT_EQ(firstInvalidPremultiplied(out), "") << "frame " << n;
             }

@@ -16,9 +16,9 @@
 #include "ffgl/plugin.h"
 #include "ffgl/plugin_info.h"
 #include "host/host.h"
-#include "host_calls/plugin_fixture.h"
 #include "framework/fx_base.h"
-#include "ztmedia/footage.h"
+#include "media/footage.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace debris_test {
 
@@ -28,21 +28,13 @@ constexpr int kPieces = 96;
 enum Material { kNone = 0, kAuto = 1, kFragment = 2, kSolid = 3, kLeaf = 4, kWater = 5, kViscous = 6,
                 kGasFire = 7, kLight = 8, kSparks = 9, kSandDust = 10, kDigital = 11 };
 
-inline zthost::Picture toPicture(const ztmedia::Image& image) {
-    zthost::Picture p;
-    p.width = image.width;
-    p.height = image.height;
-    p.rgba = image.rgba;
-    return p;
-}
-
-inline zthost::Picture footage(int w, int h, double seconds) { return toPicture(ztmedia::footageFrame(w, h, seconds)); }
+inline zt::media::Picture footage(int w, int h, double seconds) { return zt::media::footageFrame(w, h, seconds); }
 
 // Valid premultiplied colour: finite, alpha in [0, 1], colour in [0, alpha].
-inline std::string firstInvalidPremultiplied(const zthost::Picture& p) {
+inline std::string firstInvalidPremultiplied(const zt::media::Picture& p) {
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {
-            const zthost::RGBA c = p.at(x, y);
+            const zt::media::RGBA c = p.at(x, y);
             const float v[4] = {c.r, c.g, c.b, c.a};
             bool ok = std::isfinite(c.a) && c.a >= 0.0f && c.a <= 1.0f;
             for (int k = 0; k < 3 && ok; ++k) ok = std::isfinite(v[k]) && v[k] >= 0.0f && v[k] <= c.a;
@@ -57,9 +49,9 @@ inline std::string firstInvalidPremultiplied(const zthost::Picture& p) {
 
 // The four state textures of one instance: s[k] texel i is piece i.
 struct State {
-    zthost::Picture s[4];
+    zt::media::Picture s[4];
     float at(int k, int piece, int channel) const {
-        const zthost::RGBA c = s[k].at(piece, 0);
+        const zt::media::RGBA c = s[k].at(piece, 0);
         const float v[4] = {c.r, c.g, c.b, c.a};
         return v[channel];
     }
@@ -77,23 +69,23 @@ struct Seed {
     float s[4][4];
 };
 
-class HostDriver : public PluginTest {
+class HostDriver : public zt::testing::PluginTest {
 public:
     void TearDown() override {
         if (session) ExpectContractIntact();
-        PluginTest::TearDown();
+        zt::testing::PluginTest::TearDown();
     }
 
     // One frame at host time `seconds` into a fresh float target that holds
     // the viewport; answers what the target holds.
-    zthost::Picture FrameAt(void* instance, double seconds, const zthost::Picture& input,
-                            const ffgl::ViewportRecord& viewport) {
+    zt::media::Picture FrameAt(void* instance, double seconds, const zt::media::Picture& input,
+                               const ffgl::ViewportRecord& viewport) {
         plugin->setTime(instance, seconds);
-        zthost::Texture texture = zthost::uploadPicture(input, zthost::TextureFormat::RGBA8);
-        zthost::RenderTarget out(viewport.x + viewport.width, viewport.y + viewport.height);
+        zt::host::Texture texture = zt::host::uploadPicture(input, zt::host::TextureFormat::RGBA8);
+        zt::host::RenderTarget out(viewport.x + viewport.width, viewport.y + viewport.height);
         EXPECT_EQ(session->process(instance, out, viewport, {texture.record()}), ffgl::kSuccess);
         // Later calls must not bind the target once it is gone.
-        session->setBinding(zthost::HostBinding{0, viewport});
+        session->setBinding(zt::host::HostBinding{0, viewport});
         return out.read();
     }
 };
@@ -116,7 +108,7 @@ protected:
         for (int k = 0; k < 4; ++k) {
             const GLuint name = Effect(instance)->debrisStateTexture(k);
             EXPECT_NE(name, 0u) << "no debris state yet";
-            st.s[k] = zthost::readTexture(name, kPieces, 1);
+            st.s[k] = zt::host::readTexture(name, kPieces, 1);
         }
         return st;
     }

@@ -25,14 +25,14 @@ struct Settings {
 class DebrisOutput : public Tintel {
 protected:
     // Frames of the walking figure, "Person" scope.
-    std::vector<zthost::Picture> Run(const Settings& s, int frames) {
+    std::vector<zt::media::Picture> Run(const Settings& s, int frames) {
         EXPECT_TRUE(kDemoClock);
         void* instance = Instantiate(kVp);
         Set(instance, "Scope", 1.0f);
         Set(instance, "Material", s.material);
         Set(instance, "Debris", s.debris);
         Set(instance, "Render_Scale", s.renderScale);
-        std::vector<zthost::Picture> out;
+        std::vector<zt::media::Picture> out;
         for (int n = 0; n < frames; ++n) {
             out.push_back(FrameAt(instance, n * kStep, footage(kVp.width, kVp.height, 0.5 + n * kStep), kVp));
         }
@@ -44,32 +44,32 @@ protected:
 TEST_F(DebrisOutput, DebrisOffGivesExactlyTheOutputWithoutDebris) {
     for (float scale : {1.0f, 2.0f}) {
         SCOPED_TRACE(scale == 1.0f ? "Full" : "75%");
-        const std::vector<zthost::Picture> reference = Run({0.0f, 0.35f, scale}, 6);
+        const std::vector<zt::media::Picture> reference = Run({0.0f, 0.35f, scale}, 6);
         const Settings offs[] = {{0.0f, 1.0f, scale}, {2.0f, 0.001f, scale}, {11.0f, 0.0f, scale}};
         for (const Settings& s : offs) {
             SCOPED_TRACE(::testing::Message() << "Material " << s.material << ", Debris " << s.debris);
-            const std::vector<zthost::Picture> got = Run(s, 6);
+            const std::vector<zt::media::Picture> got = Run(s, 6);
             for (size_t n = 0; n < got.size(); ++n) {
-                EXPECT_EQ(zthost::maxDifference(got[n], reference[n]), 0.0f)
-                    << "frame " << n << ": " << zthost::firstDifference(got[n], reference[n], 0.0f);
+                EXPECT_EQ(zt::media::maxDifference(got[n], reference[n]), 0.0f)
+                    << "frame " << n << ": " << zt::media::firstDifference(got[n], reference[n], 0.0f);
             }
         }
         // The comparison sees debris when it runs.
-        const std::vector<zthost::Picture> on = Run({2.0f, 1.0f, scale}, 6);
-        EXPECT_GT(zthost::maxDifference(on.back(), reference.back()), 0.0f);
+        const std::vector<zt::media::Picture> on = Run({2.0f, 1.0f, scale}, 6);
+        EXPECT_GT(zt::media::maxDifference(on.back(), reference.back()), 0.0f);
     }
 }
 
 TEST_F(DebrisOutput, AutoDrawsAsFragment) {
-    const std::vector<zthost::Picture> autoRun = Run({1.0f, 1.0f, 1.0f}, 30);
-    const std::vector<zthost::Picture> fragment = Run({2.0f, 1.0f, 1.0f}, 30);
-    const std::vector<zthost::Picture> solid = Run({3.0f, 1.0f, 1.0f}, 30);
+    const std::vector<zt::media::Picture> autoRun = Run({1.0f, 1.0f, 1.0f}, 30);
+    const std::vector<zt::media::Picture> fragment = Run({2.0f, 1.0f, 1.0f}, 30);
+    const std::vector<zt::media::Picture> solid = Run({3.0f, 1.0f, 1.0f}, 30);
     for (size_t n = 0; n < autoRun.size(); ++n) {
-        EXPECT_EQ(zthost::maxDifference(autoRun[n], fragment[n]), 0.0f) << "frame " << n;
+        EXPECT_EQ(zt::media::maxDifference(autoRun[n], fragment[n]), 0.0f) << "frame " << n;
         EXPECT_EQ(firstInvalidPremultiplied(autoRun[n]), "") << "frame " << n;
     }
     // Pieces were drawn: another material looks different.
-    EXPECT_GT(zthost::maxDifference(solid.back(), fragment.back()), 0.0f);
+    EXPECT_GT(zt::media::maxDifference(solid.back(), fragment.back()), 0.0f);
 }
 
 }  // namespace

@@ -32,17 +32,17 @@ protected:
         void* instance = Instantiate(viewport);
         Set(instance, "Material", static_cast<float>(material));
         Set(instance, "Debris", 1.0f);
-        empty = zthost::Picture(viewport.width, viewport.height);
+        empty = zt::media::Picture(viewport.width, viewport.height);
         FrameAt(instance, 0.0, empty, viewport);
         t = 0.0;
         return instance;
     }
-    zthost::Picture Next(void* instance, const ffgl::ViewportRecord& viewport = kWide) {
+    zt::media::Picture Next(void* instance, const ffgl::ViewportRecord& viewport = kWide) {
         t += kStep;
         return FrameAt(instance, t, empty, viewport);
     }
 
-    zthost::Picture empty;
+    zt::media::Picture empty;
     double t = 0.0;
 };
 
@@ -148,7 +148,7 @@ TEST_F(DebrisSim, NoBirthsWithoutAMovingOutline) {
         Set(instance, "Scope", c.scope);
         Set(instance, "Material", static_cast<float>(c.material));
         Set(instance, "Debris", 1.0f);
-        zthost::Picture in, out;
+        zt::media::Picture in, out;
         float maxLife = 0.0f;
         for (int n = 0; n < 25; ++n) {
             const double time = n * kStep;
@@ -161,9 +161,10 @@ TEST_F(DebrisSim, NoBirthsWithoutAMovingOutline) {
         // With no living piece the output is the effect's picture, only held
         // in the 8-bit canvas on the way.
         Set(instance, "Debris", 0.001f);
-        const zthost::Picture expected = FrameAt(instance, 25 * kStep, in, vp);
+        const zt::media::Picture expected = FrameAt(instance, 25 * kStep, in, vp);
         const float tolerance = 0.5f / 255.0f + 1e-6f;
-        EXPECT_LE(zthost::maxDifference(out, expected), tolerance) << zthost::firstDifference(out, expected, tolerance);
+        EXPECT_LE(zt::media::maxDifference(out, expected), tolerance)
+            << zt::media::firstDifference(out, expected, tolerance);
         session->deinstantiate(instance);
     }
 }
@@ -187,7 +188,7 @@ TEST_F(DebrisSim, PiecesAreBornOnTheMovingOutline) {
         std::vector<bool> bornLastFrame(kPieces, false);
         for (int n = 0; n < 40; ++n) {
             const double time = n * kStep;
-            const ztmedia::Image matte = ztmedia::footageMatte(vp.width, vp.height, 0.5 + time);
+            const zt::media::Picture matte = zt::media::footageMatte(vp.width, vp.height, 0.5 + time);
             FrameAt(instance, time, footage(vp.width, vp.height, 0.5 + time), vp);
             const State st = Read(instance);
             for (int i = 0; i < kPieces; ++i) {
@@ -255,7 +256,7 @@ TEST_F(DebrisSim, TurningDebrisOffAndOnResumesThePieces) {
         Set(instance, "Debris", c.debris);
         for (int n = 0; n < 5; ++n) Next(instance);
         const State held = Read(instance);
-        for (int k = 0; k < 4; ++k) EXPECT_EQ(zthost::maxDifference(held.s[k], before.s[k]), 0.0f) << "s" << k;
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(zt::media::maxDifference(held.s[k], before.s[k]), 0.0f) << "s" << k;
         Set(instance, "Material", static_cast<float>(kSolid));
         Set(instance, "Debris", 1.0f);
         Next(instance);
@@ -282,7 +283,7 @@ TEST_F(DebrisSim, StateSurvivesAChangeOfRenderSize) {
         if (change == 0) {
             vp = {0, 0, 240, 24};
             EXPECT_EQ(session->resize(instance, vp), ffgl::kSuccess);
-            empty = zthost::Picture(vp.width, vp.height);
+            empty = zt::media::Picture(vp.width, vp.height);
         } else {
             Set(instance, "Render_Scale", 2.0f);
         }
@@ -324,7 +325,8 @@ TEST_F(DebrisSim, RenderStaysValidPremultipliedWhateverTheStateHolds) {
         FrameAt(instance, 0.0, footage(vp.width, vp.height, 1.0), vp);
         WriteRaw(instance, data);
         for (int n = 1; n <= 2; ++n) {
-            const zthost::Picture out = FrameAt(instance, n * kStep, footage(vp.width, vp.height, 1.0 + n * kStep), vp);
+            const zt::media::Picture out =
+                FrameAt(instance, n * kStep, footage(vp.width, vp.height, 1.0 + n * kStep), vp);
             EXPECT_EQ(firstInvalidPremultiplied(out), "") << "frame " << n;
         }
         session->deinstantiate(instance);

@@ -195,12 +195,12 @@ int RunPassTimingChild(int frames, bool setLate) {
     int code = 0;
     {
         std::string error;
-        auto context = zthost::GLContext::create(error);
+        auto context = zt::host::GLContext::create(error);
         if (!context) {
             std::fprintf(stderr, "no GL context: %s\n", error.c_str());
             code = 2;
         } else {
-            auto target = std::make_unique<zthost::RenderTarget>(64, 64);
+            auto target = std::make_unique<zt::host::RenderTarget>(64, 64);
             for (int frame = 0; frame < frames; ++frame) {
                 for (PassStage stage : kAllStages) {
                     zt::diagnostics::passPoint(stage);

@@ -138,9 +138,9 @@ protected:
     void SetUp() override {
         PerfSwitchTest::SetUp();
         std::string error;
-        context = zthost::GLContext::create(error);
+        context = zt::host::GLContext::create(error);
         ASSERT_TRUE(context) << error;
-        target = std::make_unique<zthost::RenderTarget>(128, 128);
+        target = std::make_unique<zt::host::RenderTarget>(128, 128);
         gEnv["HOME"] = home.string();
         gNow = 1000.0;
         cwd = temp.path() / "cwd";
@@ -181,8 +181,8 @@ protected:
 
     fs::path LogFile() const { return home / "Documents/ZentFX/perf.log"; }
 
-    std::unique_ptr<zthost::GLContext> context;
-    std::unique_ptr<zthost::RenderTarget> target;
+    std::unique_ptr<zt::host::GLContext> context;
+    std::unique_ptr<zt::host::RenderTarget> target;
     fs::path cwd;
     std::unique_ptr<WorkingDir> workingDir;
 };
@@ -367,9 +367,9 @@ TEST_F(PerfLogTest, ReleaseThenNewContextResumesLogging) {
     target.reset();
     context.reset();
     std::string error;
-    context = zthost::GLContext::create(error);
+    context = zt::host::GLContext::create(error);
     ASSERT_TRUE(context) << error;
-    target = std::make_unique<zthost::RenderTarget>(128, 128);
+    target = std::make_unique<zt::host::RenderTarget>(128, 128);
 
     const double releasedAt = gNow;
     RunUntil(log, releasedAt + 3.0 + kFrame);

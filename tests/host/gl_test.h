@@ -12,9 +12,9 @@ class GLTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        context = zthost::GLContext::create(error);
+        context = zt::host::GLContext::create(error);
         ASSERT_TRUE(context) << error;
     }
 
-    std::unique_ptr<zthost::GLContext> context;
+    std::unique_ptr<zt::host::GLContext> context;
 };

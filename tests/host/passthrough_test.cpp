@@ -7,7 +7,8 @@
 #include "gl_test.h"
 #include "host/host.h"
 
-using namespace zthost;
+using namespace zt::host;
+using namespace zt::media;
 
 TEST_F(GLTest, PassthroughPluginCopiesItsInputAndKeepsTheContract) {
     std::string error;

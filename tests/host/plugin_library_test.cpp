@@ -6,7 +6,8 @@
 
 #include "host/host.h"
 
-using namespace zthost;
+using namespace zt::host;
+using namespace zt::media;
 
 TEST(PluginLibraryOpen, SaysWhyALibraryCannotBeUsed) {
     struct Case {

@@ -8,7 +8,8 @@
 #include "gl_test.h"
 #include "host/host.h"
 
-using namespace zthost;
+using namespace zt::host;
+using namespace zt::media;
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include "gl_test.h"
 #include "host/host.h"
 
-using namespace zthost;
+using namespace zt::host;
+using namespace zt::media;
 
 namespace {
 

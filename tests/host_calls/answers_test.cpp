@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin_fixture.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ const std::vector<Fixed>& fixedTable() {
     return rows;
 }
 
-class Answers : public PluginTest {
+class Answers : public zt::testing::PluginTest {
 protected:
     // Calls row's code for `index` and renders the answer.
     std::string Ask(const Row& row, uint32_t index, void* instance) {
@@ -206,10 +206,10 @@ protected:
         }
         // Instantiation, a frame and de-instantiation answer as they should
         // with this table's calls in between.
-        zthost::Texture texture = zthost::uploadPicture(zthost::testPattern(64, 48));
-        zthost::RenderTarget out(64, 48);
+        zt::host::Texture texture = zt::host::uploadPicture(zt::media::testPattern(64, 48));
+        zt::host::RenderTarget out(64, 48);
         EXPECT_EQ(session->process(instance, out, {0, 0, 64, 48}, {texture.record()}), ffgl::kSuccess);
-        session->setBinding(zthost::HostBinding{0, {0, 0, 64, 48}});
+        session->setBinding(zt::host::HostBinding{0, {0, 0, 64, 48}});
         // Every element a count announces has a name and a finite value.
         for (uint32_t index = 0; index < count; ++index) {
             const uint32_t elements = plugin->numElements(index);

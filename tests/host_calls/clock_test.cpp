@@ -3,21 +3,21 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "plugin_fixture.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace {
 
 // Wide and low keeps the 480-column analysis grid short, so frames are cheap.
 constexpr ffgl::ViewportRecord kViewport{0, 0, 96, 6};
 
-class ClockProbe : public PluginTest {
+class ClockProbe : public zt::testing::PluginTest {
 protected:
     void SetUp() override {
         Load(ZT_CLOCK_PROBE_PATH);
         instance = session->instantiate(kViewport);
         ASSERT_NE(instance, nullptr);
-        input = zthost::uploadPicture(zthost::Picture(96, 6, {0.2f, 0.3f, 0.4f, 1.0f}));
-        out = std::make_unique<zthost::RenderTarget>(96, 6);
+        input = zt::host::uploadPicture(zt::media::Picture(96, 6, {0.2f, 0.3f, 0.4f, 1.0f}));
+        out = std::make_unique<zt::host::RenderTarget>(96, 6);
     }
     void TearDown() override {
         if (instance) {
@@ -25,22 +25,22 @@ protected:
         }
         ExpectContractIntact();
         out.reset();
-        input = zthost::Texture();
-        PluginTest::TearDown();
+        input = zt::host::Texture();
+        zt::testing::PluginTest::TearDown();
     }
     // Draws a frame; answers the four probe columns.
     struct Probe {
-        zthost::RGBA clock, host, params, picture;
+        zt::media::RGBA clock, host, params, picture;
     };
     Probe Frame() {
         EXPECT_EQ(session->process(instance, *out, kViewport, {input.record()}), ffgl::kSuccess);
-        zthost::Picture p = out->read();
+        zt::media::Picture p = out->read();
         return {p.at(12, 3), p.at(36, 3), p.at(60, 3), p.at(84, 3)};
     }
 
     void* instance = nullptr;
-    zthost::Texture input;
-    std::unique_ptr<zthost::RenderTarget> out;
+    zt::host::Texture input;
+    std::unique_ptr<zt::host::RenderTarget> out;
 };
 
 TEST_F(ClockProbe, FrameCountTempoAndResolution) {

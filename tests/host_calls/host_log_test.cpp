@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin_fixture.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ bool anyContains(const std::vector<std::string>& lines, const std::string& text)
     return false;
 }
 
-class HostLog : public PluginTest {
+class HostLog : public zt::testing::PluginTest {
 protected:
     void SetUp() override { Load(ZT_BROKEN_PATH); }
 
@@ -31,16 +31,16 @@ protected:
 };
 
 TEST_F(HostLog, CompileFailuresReachTheHostsLogWhenItGaveOne) {
-    zthost::PluginLibrary::takeLog();  // the loading host's callback is set; start empty
+    zt::host::PluginLibrary::takeLog();  // the loading host's callback is set; start empty
     const std::string out = FailedInstantiation();
     EXPECT_NE(out.find("Fragment Shader error: "), std::string::npos) << out;
-    const std::vector<std::string> log = zthost::PluginLibrary::takeLog();
+    const std::vector<std::string> log = zt::host::PluginLibrary::takeLog();
     EXPECT_TRUE(anyContains(log, "Fragment Shader error: ")) << log.size() << " lines";
 
     plugin->setLogCallback(nullptr);
     const std::string withoutCallback = FailedInstantiation();
     EXPECT_NE(withoutCallback.find("Fragment Shader error: "), std::string::npos) << withoutCallback;
-    EXPECT_TRUE(zthost::PluginLibrary::takeLog().empty());
+    EXPECT_TRUE(zt::host::PluginLibrary::takeLog().empty());
     ExpectContractIntact();
 }
 

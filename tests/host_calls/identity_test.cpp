@@ -1,13 +1,14 @@
 // What a host sees of the plugin before and without drawing anything.
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
-#include "plugin_fixture.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace {
 
-class Identity : public PluginTest {
+class Identity : public zt::testing::PluginTest {
 protected:
     void SetUp() override { Load(ZT_TINTEL_PATH); }
 };
@@ -114,6 +115,56 @@ TEST_F(Identity, ParameterTableBeforeAnyInstance) {
     ASSERT_TRUE(outside);
     EXPECT_EQ(outside->min, 0.0f);
     EXPECT_EQ(outside->max, 1.0f);
+}
+
+// The host's one reading of the table (host/parameter_table.h) agrees with
+// the answers above and finds a parameter by either of its names.
+TEST_F(Identity, HostParameterTableReadsNamesKindsRangesAndLabels) {
+    void* instance = Instantiate({0, 0, 64, 36});
+    ASSERT_NE(instance, nullptr);
+    const zt::host::ParameterTable table = zt::host::ParameterTable::read(*plugin, instance);
+    const zt::host::ParameterTable withoutInstance = zt::host::ParameterTable::read(*plugin);
+    const std::vector<ParamRow>& rows = tintelTable();
+    ASSERT_EQ(table.size(), rows.size());
+    ASSERT_EQ(withoutInstance.size(), rows.size());
+    for (uint32_t i = 0; i < rows.size(); ++i) {
+        const ParamRow& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const zt::host::Parameter& p = table[i];
+        EXPECT_EQ(p.index, i);
+        EXPECT_EQ(p.name, row.name);
+        EXPECT_EQ(p.displayName, row.display);
+        // Display names need an instance: without one the name stands in.
+        EXPECT_EQ(withoutInstance[i].displayName, row.name);
+        EXPECT_EQ(p.group, "");
+        EXPECT_EQ(p.type, row.type);
+        EXPECT_EQ(p.defaultValue, row.defaultValue);
+        EXPECT_FALSE(p.isText());
+        ASSERT_EQ(p.options.size(), row.options.size());
+        for (uint32_t e = 0; e < row.options.size(); ++e) {
+            EXPECT_EQ(p.options[e].label, row.options[e]);
+            EXPECT_EQ(p.options[e].value, static_cast<float>(e));
+        }
+        if (row.options.empty()) {
+            ASSERT_TRUE(p.range);
+            EXPECT_EQ(p.range->min, row.min);
+            EXPECT_EQ(p.range->max, row.max);
+        } else {
+            EXPECT_FALSE(p.range);
+        }
+        EXPECT_EQ(table.find(row.name), &p);
+        EXPECT_EQ(table.find(row.display), &p);
+        EXPECT_EQ(table.indexOf(row.name), std::optional<uint32_t>(i));
+    }
+    // Exact lookups are exact; the loose one is how a person types a name.
+    EXPECT_EQ(table.find("hue top"), nullptr);
+    const std::vector<const zt::host::Parameter*> typed = table.findLoosely("HUE top");
+    ASSERT_EQ(typed.size(), 1u);
+    EXPECT_EQ(typed.front()->name, "Hue_Top");
+    EXPECT_TRUE(table.findLoosely("Hue").empty());
+    EXPECT_FALSE(table.indexOf("No_Such"));
+    EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
+    ExpectContractIntact();
 }
 
 TEST_F(Identity, InstanceStartsAtDefaultsAndShowsDisplayNames) {

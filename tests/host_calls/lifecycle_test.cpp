@@ -1,17 +1,17 @@
 // Instances in a real GL context: creation, drawing, sharing, failure.
 #include <cmath>
 
-#include "gl_objects.h"
-#include "plugin_fixture.h"
+#include "tests/support/gl_objects.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace {
 
 constexpr ffgl::ViewportRecord kViewport{0, 0, 64, 48};
 
-bool finitePremultiplied(const zthost::Picture& p) {
+bool finitePremultiplied(const zt::media::Picture& p) {
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {
-            zthost::RGBA c = p.at(x, y);
+            zt::media::RGBA c = p.at(x, y);
             for (float v : {c.r, c.g, c.b, c.a}) {
                 if (!std::isfinite(v)) return false;
             }
@@ -20,7 +20,7 @@ bool finitePremultiplied(const zthost::Picture& p) {
     return true;
 }
 
-class Passthrough : public PluginTest {
+class Passthrough : public zt::testing::PluginTest {
 protected:
     void SetUp() override { Load(ZT_PASSTHROUGH_PATH); }
 };
@@ -28,11 +28,11 @@ protected:
 TEST_F(Passthrough, PictureSmallerThanItsTextureNeverShowsWhatLiesOutside) {
     void* instance = session->instantiate(kViewport);
     ASSERT_NE(instance, nullptr);
-    zthost::Picture in = zthost::testPattern(64, 48);
-    zthost::Texture texture = zthost::uploadPicture(in, zthost::TextureFormat::RGBA32F, 100, 77);
-    zthost::RenderTarget out(64, 48);
+    zt::media::Picture in = zt::media::testPattern(64, 48);
+    zt::host::Texture texture = zt::host::uploadPicture(in, zt::host::TextureFormat::RGBA32F, 100, 77);
+    zt::host::RenderTarget out(64, 48);
     ASSERT_EQ(session->process(instance, out, kViewport, {texture.record()}), ffgl::kSuccess);
-    EXPECT_LT(zthost::maxDifference(out.read(), in), 1e-4f);
+    EXPECT_LT(zt::media::maxDifference(out.read(), in), 1e-4f);
     EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
     ExpectContractIntact();
 }
@@ -41,12 +41,12 @@ TEST_F(Passthrough, ViewportWithAnOriginIsDrawnAndRestored) {
     const ffgl::ViewportRecord viewport{17, 9, 64, 48};
     void* instance = session->instantiate(viewport);
     ASSERT_NE(instance, nullptr);
-    zthost::Picture in = zthost::testPattern(64, 48);
-    zthost::Texture texture = zthost::uploadPicture(in, zthost::TextureFormat::RGBA32F);
-    zthost::RenderTarget out(100, 80);
+    zt::media::Picture in = zt::media::testPattern(64, 48);
+    zt::host::Texture texture = zt::host::uploadPicture(in, zt::host::TextureFormat::RGBA32F);
+    zt::host::RenderTarget out(100, 80);
     out.clear({0.25f, 0.25f, 0.25f, 0.25f});
     ASSERT_EQ(session->process(instance, out, viewport, {texture.record()}), ffgl::kSuccess);
-    EXPECT_LT(zthost::maxDifference(out.read(17, 9, 64, 48), in), 1e-4f);
+    EXPECT_LT(zt::media::maxDifference(out.read(17, 9, 64, 48), in), 1e-4f);
     EXPECT_EQ(out.read().at(5, 5).a, 0.25f);  // outside the viewport: untouched
     session->deinstantiate(instance);
     ExpectContractIntact();
@@ -55,9 +55,9 @@ TEST_F(Passthrough, ViewportWithAnOriginIsDrawnAndRestored) {
 TEST_F(Passthrough, UnusableFramesFailAndDrawNothing) {
     void* instance = session->instantiate(kViewport);
     ASSERT_NE(instance, nullptr);
-    zthost::Picture in = zthost::testPattern(64, 48);
-    zthost::Texture texture = zthost::uploadPicture(in);
-    zthost::RenderTarget out(64, 48);
+    zt::media::Picture in = zt::media::testPattern(64, 48);
+    zt::host::Texture texture = zt::host::uploadPicture(in);
+    zt::host::RenderTarget out(64, 48);
     out.clear({0.25f, 0.25f, 0.25f, 0.25f});
     session->setBinding(out, kViewport);
 
@@ -75,7 +75,7 @@ TEST_F(Passthrough, UnusableFramesFailAndDrawNothing) {
     ffgl::ProcessRecord nullArray{1, nullptr, out.framebuffer()};
     EXPECT_EQ(session->processRecord(instance, &nullArray), ffgl::kFailure);
 
-    zthost::Picture after = out.read();
+    zt::media::Picture after = out.read();
     EXPECT_EQ(after.at(0, 0).r, 0.25f);
     EXPECT_EQ(after.at(63, 47).a, 0.25f);
     session->deinstantiate(instance);
@@ -86,28 +86,28 @@ TEST_F(Passthrough, UnusableFramesFailAndDrawNothing) {
 // rows following the aspect, so this keeps frames cheap on a software GPU.
 constexpr ffgl::ViewportRecord kWide{0, 0, 96, 8};
 
-class Tintel : public PluginTest {
+class Tintel : public zt::testing::PluginTest {
 protected:
     void SetUp() override { Load(ZT_TINTEL_PATH); }
 };
 
 TEST_F(Tintel, InstantiatesDrawsAndReleases) {
-    const GLObjectCounts before = countGLObjects();
+    const zt::testing::GLObjectCounts before = zt::testing::countGLObjects();
     void* instance = session->instantiate(kWide);
     ASSERT_NE(instance, nullptr);
     ASSERT_EQ(plugin->setParameter(instance, 16, 0.0f), ffgl::kSuccess);  // no field texture read yet
-    zthost::Picture in(96, 8, {0.5f, 0.5f, 0.5f, 1.0f});
-    zthost::Texture texture = zthost::uploadPicture(in);
-    zthost::RenderTarget out(96, 8);
+    zt::media::Picture in(96, 8, {0.5f, 0.5f, 0.5f, 1.0f});
+    zt::host::Texture texture = zt::host::uploadPicture(in);
+    zt::host::RenderTarget out(96, 8);
     for (int frame = 0; frame < 3; ++frame) {
         ASSERT_EQ(session->process(instance, out, kWide, {texture.record()}), ffgl::kSuccess);
     }
-    zthost::Picture result = out.read();
+    zt::media::Picture result = out.read();
     EXPECT_TRUE(finitePremultiplied(result));
-    EXPECT_GT(zthost::maxDifference(result, in), 0.02f);  // the look changed the picture
+    EXPECT_GT(zt::media::maxDifference(result, in), 0.02f);  // the look changed the picture
     EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
     ExpectContractIntact();
-    GLObjectCounts after = countGLObjects();
+    zt::testing::GLObjectCounts after = zt::testing::countGLObjects();
     // The host's own texture and target are still alive; the plugin's are not.
     after.textures -= 2;
     after.framebuffers -= 1;
@@ -117,40 +117,40 @@ TEST_F(Tintel, InstantiatesDrawsAndReleases) {
 TEST_F(Tintel, SecondInstanceSharesProgramsAndOutlivesTheFirst) {
     void* first = session->instantiate(kWide);
     ASSERT_NE(first, nullptr);
-    const GLObjectCounts one = countGLObjects();
+    const zt::testing::GLObjectCounts one = zt::testing::countGLObjects();
     void* second = session->instantiate(kWide);
     ASSERT_NE(second, nullptr);
-    const GLObjectCounts two = countGLObjects();
+    const zt::testing::GLObjectCounts two = zt::testing::countGLObjects();
     EXPECT_EQ(two.programs, one.programs);  // adopted from the cache
     EXPECT_EQ(two.shaders, one.shaders);
 
     plugin->setParameter(second, 16, 0.0f);
-    zthost::Picture in(96, 8, {0.5f, 0.5f, 0.5f, 1.0f});
-    zthost::Texture texture = zthost::uploadPicture(in);
-    zthost::RenderTarget out(96, 8);
+    zt::media::Picture in(96, 8, {0.5f, 0.5f, 0.5f, 1.0f});
+    zt::host::Texture texture = zt::host::uploadPicture(in);
+    zt::host::RenderTarget out(96, 8);
     ASSERT_EQ(session->process(second, out, kWide, {texture.record()}), ffgl::kSuccess);
-    const zthost::Picture withBoth = out.read();
+    const zt::media::Picture withBoth = out.read();
     EXPECT_EQ(session->deinstantiate(first), ffgl::kSuccess);
     out.clear({0, 0, 0, 0});
     ASSERT_EQ(session->process(second, out, kWide, {texture.record()}), ffgl::kSuccess);
-    EXPECT_LT(zthost::maxDifference(out.read(), withBoth), 1e-5f);
+    EXPECT_LT(zt::media::maxDifference(out.read(), withBoth), 1e-5f);
     EXPECT_EQ(session->deinstantiate(second), ffgl::kSuccess);
     ExpectContractIntact();
 }
 
-class Broken : public PluginTest {
+class Broken : public zt::testing::PluginTest {
 protected:
     void SetUp() override { Load(ZT_BROKEN_PATH); }
 };
 
 TEST_F(Broken, FailedCompileFailsInstantiationWithMessagesAndLeavesNothing) {
-    const GLObjectCounts before = countGLObjects();
+    const zt::testing::GLObjectCounts before = zt::testing::countGLObjects();
     ::testing::internal::CaptureStdout();
     void* instance = session->instantiate(kViewport);
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(instance, nullptr);
     EXPECT_NE(out.find("Fragment Shader error: "), std::string::npos) << out;
-    EXPECT_TRUE(countGLObjects() == before);
+    EXPECT_TRUE(zt::testing::countGLObjects() == before);
     ExpectContractIntact();
 }
 

@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <regex>
 
-#include "plugin_fixture.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace {
 
 constexpr ffgl::ViewportRecord kWide{0, 0, 96, 6};
 
-class PassTimes : public PluginTest {
+class PassTimes : public zt::testing::PluginTest {
 protected:
     void SetUp() override { Load(ZT_TINTEL_PATH); }
 };
@@ -19,8 +19,8 @@ TEST_F(PassTimes, OneLinePerThirtyFramesInStageOrderOnlyWhenSwitchedOn) {
     const bool on = std::getenv("FX_PASS_TIMES") != nullptr;
     void* instance = session->instantiate(kWide);
     ASSERT_NE(instance, nullptr);
-    zthost::Texture input = zthost::uploadPicture(zthost::Picture(96, 6, {0.5f, 0.5f, 0.5f, 1.0f}));
-    zthost::RenderTarget out(96, 6);
+    zt::host::Texture input = zt::host::uploadPicture(zt::media::Picture(96, 6, {0.5f, 0.5f, 0.5f, 1.0f}));
+    zt::host::RenderTarget out(96, 6);
 
     auto frames = [&](int n) {
         ::testing::internal::CaptureStderr();

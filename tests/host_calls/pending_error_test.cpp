@@ -7,15 +7,15 @@
 #include <cmath>
 #include <vector>
 
-#include "plugin_fixture.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace {
 
 constexpr ffgl::ViewportRecord kViewport{0, 0, 192, 16};
 
 // A grey figure with soft edges on transparency, moving right.
-zthost::Picture figure(int frame) {
-    zthost::Picture p(192, 16);
+zt::media::Picture figure(int frame) {
+    zt::media::Picture p(192, 16);
     const float cx = 70.0f + 9.0f * static_cast<float>(frame);
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 192; ++x) {
@@ -27,16 +27,16 @@ zthost::Picture figure(int frame) {
     return p;
 }
 
-class PendingHostError : public PluginTest {
+class PendingHostError : public zt::testing::PluginTest {
 protected:
     void SetUp() override { Load(ZT_TINTEL_PATH); }
 
     // Instantiation, the first frame (every target of the features below is
     // created), a frame that switches to a 50 % render scale (the scaled
     // canvas is created) and steady frames; the picture after each frame.
-    std::vector<zthost::Picture> Run(uint32_t hostError) {
+    std::vector<zt::media::Picture> Run(uint32_t hostError) {
         session->setPendingHostError(hostError);
-        session->setBinding(zthost::HostBinding{0, kViewport});
+        session->setBinding(zt::host::HostBinding{0, kViewport});
         void* instance = session->instantiate(kViewport);
         EXPECT_NE(instance, nullptr);
         if (instance == nullptr) return {};
@@ -44,18 +44,18 @@ protected:
         Set(instance, "Motion_Mode", 1.0f);
         Set(instance, "Material", 9.0f);  // Sparks
         Set(instance, "Debris", 1.0f);
-        std::vector<zthost::Picture> pictures;
-        zthost::RenderTarget out(kViewport.width, kViewport.height);
+        std::vector<zt::media::Picture> pictures;
+        zt::host::RenderTarget out(kViewport.width, kViewport.height);
         for (int frame = 0; frame < 4; ++frame) {
             if (frame == 1) Set(instance, "Render_Scale", 3.0f);  // 50 %
             plugin->setTime(instance, frame / 30.0);
-            const zthost::Texture texture = zthost::uploadPicture(figure(frame));
+            const zt::host::Texture texture = zt::host::uploadPicture(figure(frame));
             out.clear({0.0f, 0.0f, 0.0f, 0.0f});
             EXPECT_EQ(session->process(instance, out, kViewport, {texture.record()}), ffgl::kSuccess)
                 << "frame " << frame;
             pictures.push_back(out.read());
         }
-        session->setBinding(zthost::HostBinding{0, kViewport});
+        session->setBinding(zt::host::HostBinding{0, kViewport});
         EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
         session->setPendingHostError(0);
         return pictures;
@@ -65,16 +65,16 @@ protected:
 TEST_F(PendingHostError, SamePicturesAndTheErrorStaysTheHosts) {
     // The pending run first: it also meets the plugin's first-time set-up.
     for (uint32_t error : {GL_INVALID_OPERATION, GL_INVALID_ENUM}) {
-        const std::vector<zthost::Picture> pending = Run(error);
-        const std::vector<zthost::Picture> control = Run(0);
+        const std::vector<zt::media::Picture> pending = Run(error);
+        const std::vector<zt::media::Picture> control = Run(0);
         ASSERT_EQ(pending.size(), control.size());
         for (size_t f = 0; f < control.size(); ++f) {
-            EXPECT_EQ(zthost::maxDifference(pending[f], control[f]), 0.0f)
+            EXPECT_EQ(zt::media::maxDifference(pending[f], control[f]), 0.0f)
                 << "error " << error << ", frame " << f << ": "
-                << zthost::firstDifference(pending[f], control[f], 0.0f);
+                << zt::media::firstDifference(pending[f], control[f], 0.0f);
         }
         // Nothing drawn would make the comparison empty.
-        EXPECT_GT(zthost::maxDifference(control.back(), zthost::Picture(192, 16)), 0.1f);
+        EXPECT_GT(zt::media::maxDifference(control.back(), zt::media::Picture(192, 16)), 0.1f);
         ExpectContractIntact();
     }
 }

@@ -5,19 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "ztmedia/contact_sheet.h"
-#include "ztmedia/image.h"
-#include "ztmedia/text.h"
+#include "media/contact_sheet.h"
+#include "media/picture.h"
+#include "media/text.h"
 
-using namespace ztmedia;
+using namespace zt::media;
 
 namespace {
 
-Image solid(int w, int h, float r, float g, float b, float a) {
-    Image img = Image::blank(w, h);
+Picture solid(int w, int h, float r, float g, float b, float a) {
+    Picture img(w, h);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            float* p = img.at(x, y);
+            float* p = img.texel(x, y);
             p[0] = r, p[1] = g, p[2] = b, p[3] = a;
         }
     }
@@ -38,8 +38,8 @@ bool samePixel(const float* a, const float* b, float tol = 1e-6f) {
 }  // namespace
 
 TEST(ContactSheet, SizeFollowsCellsLabelsAndPadding) {
-    const Image pic = solid(40, 30, 0.2f, 0.3f, 0.4f, 1.0f);
-    const std::vector<std::vector<Image>> ragged = {{pic, pic, pic}, {pic, pic}};
+    const Picture pic = solid(40, 30, 0.2f, 0.3f, 0.4f, 1.0f);
+    const std::vector<std::vector<Picture>> ragged = {{pic, pic, pic}, {pic, pic}};
     ContactSheetStyle tight;
     tight.padding = 4;
     ContactSheetStyle small = tight;
@@ -64,7 +64,7 @@ TEST(ContactSheet, SizeFollowsCellsLabelsAndPadding) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Image sheet = contactSheet(ragged, c.rowLabels, c.columnLabels, c.style);
+        const Picture sheet = contactSheet(ragged, c.rowLabels, c.columnLabels, c.style);
         EXPECT_EQ(sheet.width, c.width);
         EXPECT_EQ(sheet.height, c.height);
         const ContactSheetLayout layout = contactSheetLayout(ragged, c.rowLabels, c.columnLabels, c.style);
@@ -77,26 +77,26 @@ TEST(ContactSheet, SizeFollowsCellsLabelsAndPadding) {
 
 TEST(ContactSheet, CellsShowBoxFilteredPicturesOverTheBackdrop) {
     // Left half opaque red, right half half-transparent green (premultiplied).
-    Image halves = Image::blank(64, 48);
-    Image fineChecker = Image::blank(64, 48);
+    Picture halves(64, 48);
+    Picture fineChecker(64, 48);
     for (int y = 0; y < 48; ++y) {
         for (int x = 0; x < 64; ++x) {
             const float red[4] = {1, 0, 0, 1}, green[4] = {0, 0.5f, 0, 0.5f};
-            std::copy_n(x < 32 ? red : green, 4, halves.at(x, y));
+            std::copy_n(x < 32 ? red : green, 4, halves.texel(x, y));
             const float v = (x + y) % 2 ? 1.0f : 0.0f;
             const float grey[4] = {v, v, v, 1};
-            std::copy_n(grey, 4, fineChecker.at(x, y));
+            std::copy_n(grey, 4, fineChecker.texel(x, y));
         }
     }
-    const Image clear = Image::blank(64, 48);
-    const Image small = solid(10, 10, 0, 0, 1, 1);
-    const Image wide = solid(64, 16, 1, 1, 0, 1);
+    const Picture clear(64, 48);
+    const Picture small = solid(10, 10, 0, 0, 1, 1);
+    const Picture wide = solid(64, 16, 1, 1, 0, 1);
 
     ContactSheetStyle style;
     style.cellWidth = 32;
     style.cellHeight = 24;
-    const std::vector<std::vector<Image>> rows = {{clear, halves, fineChecker, small, wide}};
-    const Image sheet = contactSheet(rows, {}, {}, style);
+    const std::vector<std::vector<Picture>> rows = {{clear, halves, fineChecker, small, wide}};
+    const Picture sheet = contactSheet(rows, {}, {}, style);
     const ContactSheetLayout layout = contactSheetLayout(rows, {}, {}, style);
     ASSERT_EQ(layout.cells.size(), 1u);
     ASSERT_EQ(layout.cells[0].size(), 5u);
@@ -105,11 +105,11 @@ TEST(ContactSheet, CellsShowBoxFilteredPicturesOverTheBackdrop) {
     int smallCount = 0, wideCount = 0;
     for (int y = 0; y < 24; ++y) {
         for (int x = 0; x < 32; ++x) {
-            const float* backdrop = sheet.at(back.x + x, back.y + y);
+            const float* backdrop = sheet.texel(back.x + x, back.y + y);
             ASSERT_EQ(backdrop[3], 1.0f);
 
             const SheetRect& h = layout.cells[0][1];
-            const float* p = sheet.at(h.x + x, h.y + y);
+            const float* p = sheet.texel(h.x + x, h.y + y);
             const float b = backdrop[0];
             const float expected[4] = {x < 16 ? 1.0f : 0.5f * b, x < 16 ? 0.0f : 0.5f + 0.5f * b,
                                        x < 16 ? 0.0f : 0.5f * b, 1.0f};
@@ -117,11 +117,11 @@ TEST(ContactSheet, CellsShowBoxFilteredPicturesOverTheBackdrop) {
 
             const SheetRect& f = layout.cells[0][2];
             const float mid[4] = {0.5f, 0.5f, 0.5f, 1.0f};
-            EXPECT_TRUE(samePixel(sheet.at(f.x + x, f.y + y), mid)) << "box filter at " << x << "," << y;
+            EXPECT_TRUE(samePixel(sheet.texel(f.x + x, f.y + y), mid)) << "box filter at " << x << "," << y;
 
             const float blue[4] = {0, 0, 1, 1}, yellow[4] = {1, 1, 0, 1};
-            smallCount += samePixel(sheet.at(layout.cells[0][3].x + x, layout.cells[0][3].y + y), blue);
-            wideCount += samePixel(sheet.at(layout.cells[0][4].x + x, layout.cells[0][4].y + y), yellow);
+            smallCount += samePixel(sheet.texel(layout.cells[0][3].x + x, layout.cells[0][3].y + y), blue);
+            wideCount += samePixel(sheet.texel(layout.cells[0][4].x + x, layout.cells[0][4].y + y), yellow);
         }
     }
     EXPECT_EQ(smallCount, 10 * 10) << "smaller pictures are not enlarged";
@@ -129,16 +129,16 @@ TEST(ContactSheet, CellsShowBoxFilteredPicturesOverTheBackdrop) {
 }
 
 TEST(ContactSheet, LabelsAreReadableAndStayInTheirPlace) {
-    const Image pic = solid(24, 16, 0.3f, 0.6f, 0.9f, 1.0f);
-    const std::vector<std::vector<Image>> rows = {{pic, pic}, {pic}};
+    const Picture pic = solid(24, 16, 0.3f, 0.6f, 0.9f, 1.0f);
+    const std::vector<std::vector<Picture>> rows = {{pic, pic}, {pic}};
     // Asymmetric letters expose flips; the long label must be clipped.
     const std::vector<std::string> rowLabels = {"F", ""};
     const std::vector<std::string> columnLabels = {"L", "a label far wider than its column"};
     ContactSheetStyle style;
     style.textScale = 1;
-    const Image sheet = contactSheet(rows, rowLabels, columnLabels, style);
+    const Picture sheet = contactSheet(rows, rowLabels, columnLabels, style);
     const ContactSheetLayout layout = contactSheetLayout(rows, rowLabels, columnLabels, style);
-    const float* background = sheet.at(0, 0);
+    const float* background = sheet.texel(0, 0);
 
     // Everything outside cells and label areas is plain background.
     int stray = 0;
@@ -149,7 +149,7 @@ TEST(ContactSheet, LabelsAreReadableAndStayInTheirPlace) {
                 for (const SheetRect& r : row) covered = covered || inside(r, x, y);
             for (const SheetRect& r : layout.rowLabels) covered = covered || inside(r, x, y);
             for (const SheetRect& r : layout.columnLabels) covered = covered || inside(r, x, y);
-            if (!covered && !samePixel(sheet.at(x, y), background)) ++stray;
+            if (!covered && !samePixel(sheet.texel(x, y), background)) ++stray;
         }
     }
     EXPECT_EQ(stray, 0);
@@ -164,7 +164,7 @@ TEST(ContactSheet, LabelsAreReadableAndStayInTheirPlace) {
         int x0 = sheet.width, x1 = -1, y0 = sheet.height, y1 = -1;
         for (int y = l.area.y; y < l.area.y + l.area.height; ++y) {
             for (int x = l.area.x; x < l.area.x + l.area.width; ++x) {
-                if (samePixel(sheet.at(x, y), background)) continue;
+                if (samePixel(sheet.texel(x, y), background)) continue;
                 x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
             }
         }
@@ -172,7 +172,7 @@ TEST(ContactSheet, LabelsAreReadableAndStayInTheirPlace) {
         ASSERT_EQ(y1 - y0 + 1, kGlyphHeight);
         for (int row = 0; row < kGlyphHeight; ++row) {
             for (int col = 0; col < kGlyphWidth; ++col) {
-                const bool ink = !samePixel(sheet.at(x0 + col, y1 - row), background);
+                const bool ink = !samePixel(sheet.texel(x0 + col, y1 - row), background);
                 EXPECT_EQ(ink, glyphInk(l.letter, col, row)) << "column " << col << " row " << row;
             }
         }
@@ -181,7 +181,10 @@ TEST(ContactSheet, LabelsAreReadableAndStayInTheirPlace) {
     // The long label still shows, up to its column's edge.
     int inkInLong = 0;
     const SheetRect& longArea = layout.columnLabels[1];
-    for (int y = longArea.y; y < longArea.y + longArea.height; ++y)
-        for (int x = longArea.x; x < longArea.x + longArea.width; ++x) inkInLong += !samePixel(sheet.at(x, y), background);
+    for (int y = longArea.y; y < longArea.y + longArea.height; ++y) {
+        for (int x = longArea.x; x < longArea.x + longArea.width; ++x) {
+            inkInLong += !samePixel(sheet.texel(x, y), background);
+        }
+    }
     EXPECT_GT(inkInLong, 20);
 }

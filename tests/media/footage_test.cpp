@@ -6,14 +6,14 @@
 #include <cstring>
 #include <string>
 
-#include "ztmedia/footage.h"
-#include "ztmedia/image.h"
+#include "media/footage.h"
+#include "media/picture.h"
 
-using namespace ztmedia;
+using namespace zt::media;
 
 namespace {
 
-std::uint64_t fnv1a(const Image& img) {
+std::uint64_t fnv1a(const Picture& img) {
     std::uint64_t h = 1469598103934665603ULL;
     for (float f : img.rgba) {
         std::uint32_t bits;
@@ -26,20 +26,20 @@ std::uint64_t fnv1a(const Image& img) {
     return h;
 }
 
-float alphaAt(const Image& img, double x, double y) {
+float alphaAt(const Picture& img, double x, double y) {
     const int ix = std::clamp(static_cast<int>(std::floor(x)), 0, img.width - 1);
     const int iy = std::clamp(static_cast<int>(std::floor(y)), 0, img.height - 1);
-    return img.at(ix, iy)[3];
+    return img.texel(ix, iy)[3];
 }
 
 struct Centroid {
     double x = 0, y = 0, mass = 0;
 };
-Centroid alphaCentroid(const Image& img, int rowLo, int rowHi) {
+Centroid alphaCentroid(const Picture& img, int rowLo, int rowHi) {
     Centroid c;
     for (int y = std::max(rowLo, 0); y <= std::min(rowHi, img.height - 1); ++y) {
         for (int x = 0; x < img.width; ++x) {
-            const double a = img.at(x, y)[3];
+            const double a = img.texel(x, y)[3];
             c.x += a * (x + 0.5);
             c.y += a * (y + 0.5);
             c.mass += a;
@@ -53,13 +53,13 @@ Centroid alphaCentroid(const Image& img, int rowLo, int rowHi) {
 }
 
 // Mean |later - earlier moved right by shift| over the rows, per unit of matte.
-double residualAfterShift(const Image& earlier, const Image& later, int shift, int rowLo, int rowHi) {
+double residualAfterShift(const Picture& earlier, const Picture& later, int shift, int rowLo, int rowHi) {
     double diff = 0, mass = 0;
     for (int y = std::max(rowLo, 0); y <= std::min(rowHi, later.height - 1); ++y) {
         for (int x = 0; x < later.width; ++x) {
             const int sx = x - shift;
-            const double a = (sx >= 0 && sx < earlier.width) ? earlier.at(sx, y)[3] : 0.0;
-            const double b = later.at(x, y)[3];
+            const double a = (sx >= 0 && sx < earlier.width) ? earlier.texel(sx, y)[3] : 0.0;
+            const double b = later.texel(x, y)[3];
             diff += std::fabs(b - a);
             mass += b;
         }
@@ -74,7 +74,7 @@ bool insideFrame(const FootageBox& b, int w, int h) {
 }  // namespace
 
 TEST(Footage, IsAPureFunctionOfSizeAndTime) {
-    const Image first = footageFrame(160, 90, 1.3, Background::Textured);
+    const Picture first = footageFrame(160, 90, 1.3, Background::Textured);
     footageFrame(333, 187, 2.9, Background::Transparent);  // unrelated work in between
     EXPECT_EQ(fnv1a(first), fnv1a(footageFrame(160, 90, 1.3, Background::Textured)));
     // The whole clip repeats with the loop period, also for negative times.
@@ -107,7 +107,7 @@ TEST(Footage, IsPremultipliedFiniteAndInRange) {
     const Case cases[] = {{64, 48, 0.0}, {333, 187, 1.77}, {1280, 720, 3.99}};
     for (const Case& c : cases) {
         for (Background bg : {Background::Transparent, Background::Textured}) {
-            const Image img = footageFrame(c.w, c.h, c.t, bg);
+            const Picture img = footageFrame(c.w, c.h, c.t, bg);
             ASSERT_EQ(img.width, c.w);
             ASSERT_EQ(img.height, c.h);
             ASSERT_EQ(img.rgba.size(), static_cast<std::size_t>(c.w) * c.h * 4);
@@ -135,21 +135,21 @@ TEST(Footage, MatteIsSoftEverywhereAndBackgroundTransparent) {
     const Case cases[] = {{64, 48, 0.4}, {640, 360, 2.2}, {3840, 2160, 1.1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-        const Image img = footageFrame(c.w, c.h, c.t, Background::Transparent);
+        const Picture img = footageFrame(c.w, c.h, c.t, Background::Transparent);
         const FootagePose pose = footagePose(c.w, c.h, c.t);
 
         int opaque = 0, soft = 0, outsideNonZero = 0;
         float biggestStep = 0.0f;
         for (int y = 0; y < c.h; ++y) {
             for (int x = 0; x < c.w; ++x) {
-                const float* p = img.at(x, y);
+                const float* p = img.texel(x, y);
                 const bool outside = x + 0.5 < pose.bounds.minX || x + 0.5 > pose.bounds.maxX ||
                                      y + 0.5 < pose.bounds.minY || y + 0.5 > pose.bounds.maxY;
                 if (outside && (p[0] != 0 || p[1] != 0 || p[2] != 0 || p[3] != 0)) ++outsideNonZero;
                 opaque += p[3] >= 0.95f;
                 soft += p[3] > 0.05f && p[3] < 0.95f;
-                if (x + 1 < c.w) biggestStep = std::max(biggestStep, std::fabs(img.at(x + 1, y)[3] - p[3]));
-                if (y + 1 < c.h) biggestStep = std::max(biggestStep, std::fabs(img.at(x, y + 1)[3] - p[3]));
+                if (x + 1 < c.w) biggestStep = std::max(biggestStep, std::fabs(img.texel(x + 1, y)[3] - p[3]));
+                if (y + 1 < c.h) biggestStep = std::max(biggestStep, std::fabs(img.texel(x, y + 1)[3] - p[3]));
             }
         }
         EXPECT_EQ(outsideNonZero, 0);
@@ -162,7 +162,7 @@ TEST(Footage, MatteIsSoftEverywhereAndBackgroundTransparent) {
         int ramp = 0;
         const int y = static_cast<int>(pose.headCentre.y);
         for (int x = static_cast<int>(pose.headCentre.x); x < c.w; ++x) {
-            const float a = img.at(x, y)[3];
+            const float a = img.texel(x, y)[3];
             ramp += a > 0.05f && a < 0.95f;
         }
         EXPECT_GE(ramp, 1);
@@ -172,7 +172,7 @@ TEST(Footage, MatteIsSoftEverywhereAndBackgroundTransparent) {
 
 TEST(Footage, MatteHelperAndTexturedVariantAgreeWithTransparentFrame) {
     const int w = 200, h = 150;
-    const Image bg = footageBackground(w, h);
+    const Picture bg = footageBackground(w, h);
     double lumSum = 0, lumSq = 0;
     for (std::size_t i = 0; i < bg.rgba.size(); i += 4) {
         const double l = (bg.rgba[i] + bg.rgba[i + 1] + bg.rgba[i + 2]) / 3.0;
@@ -183,9 +183,9 @@ TEST(Footage, MatteHelperAndTexturedVariantAgreeWithTransparentFrame) {
     EXPECT_GT(std::sqrt(lumSq / n - (lumSum / n) * (lumSum / n)), 0.03) << "background should be textured";
 
     for (double t : {0.25, 2.6}) {
-        const Image clear = footageFrame(w, h, t, Background::Transparent);
-        const Image textured = footageFrame(w, h, t, Background::Textured);
-        const Image matte = footageMatte(w, h, t);
+        const Picture clear = footageFrame(w, h, t, Background::Transparent);
+        const Picture textured = footageFrame(w, h, t, Background::Textured);
+        const Picture matte = footageMatte(w, h, t);
         double worst = 0;
         for (std::size_t i = 0; i < clear.rgba.size(); i += 4) {
             const float a = clear.rgba[i + 3];
@@ -208,7 +208,7 @@ TEST(Footage, PoseMatchesThePicture) {
     const Case cases[] = {{64, 48, 1.9, 0.5f}, {320, 240, 0.6, 0.97f}, {1920, 1080, 3.3, 0.99f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-        const Image img = footageFrame(c.w, c.h, c.t, Background::Transparent);
+        const Picture img = footageFrame(c.w, c.h, c.t, Background::Transparent);
         const FootagePose p = footagePose(c.w, c.h, c.t);
         EXPECT_GT(alphaAt(img, p.bodyCentre.x, p.bodyCentre.y), c.solid);
         EXPECT_GT(alphaAt(img, p.headCentre.x, p.headCentre.y), c.solid);
@@ -224,7 +224,7 @@ TEST(Footage, PoseMatchesThePicture) {
         int x0 = c.w, x1 = -1, y0 = c.h, y1 = -1;
         for (int y = 0; y < c.h; ++y) {
             for (int x = 0; x < c.w; ++x) {
-                if (img.at(x, y)[3] <= 0.0f) continue;
+                if (img.texel(x, y)[3] <= 0.0f) continue;
                 x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
             }
         }
@@ -242,8 +242,8 @@ TEST(Footage, BodyTravelsHorizontallyAtTheStatedSpeed) {
     };
     for (const Case& c : {Case{1.0, 0.5}, Case{2.2, 0.5}, Case{0.6, 0.25}}) {
         SCOPED_TRACE("t=" + std::to_string(c.t) + " dt=" + std::to_string(c.dt));
-        const Image a = footageMatte(w, h, c.t);
-        const Image b = footageMatte(w, h, c.t + c.dt);
+        const Picture a = footageMatte(w, h, c.t);
+        const Picture b = footageMatte(w, h, c.t + c.dt);
         EXPECT_NE(a.rgba, b.rgba);
 
         // Above the shoulders only the head and neck are drawn: they move rigidly.
@@ -283,8 +283,8 @@ TEST(Footage, LimbsSwingAtTheirOwnRates) {
         const int shift = static_cast<int>(std::lround(travel));
         ASSERT_NEAR(travel, shift, 1e-6) << "cases are chosen for whole-pixel travel";
 
-        const Image a = footageMatte(w, h, c.t);
-        const Image b = footageMatte(w, h, c.t + c.dt);
+        const Picture a = footageMatte(w, h, c.t);
+        const Picture b = footageMatte(w, h, c.t + c.dt);
         const int headLo = static_cast<int>(std::ceil(pa.shoulders[1].y + pa.armRadius + pa.featherPixels));
         // Below mid-shin only the legs are drawn; hands never get that low.
         const int shinHi = static_cast<int>((pa.hips[0].y + std::max(pa.feet[0].y, pa.feet[1].y)) / 2);
@@ -302,8 +302,8 @@ TEST(Footage, LimbsSwingAtTheirOwnRates) {
 
 TEST(Footage, LooksTheSameAtDifferentResolutions) {
     const double t = 1.7;
-    const Image fine = resizeBox(footageMatte(512, 384, t), 128, 96);
-    const Image coarse = footageMatte(128, 96, t);
+    const Picture fine = resizeBox(footageMatte(512, 384, t), 128, 96);
+    const Picture coarse = footageMatte(128, 96, t);
     double diff = 0;
     for (std::size_t i = 3; i < fine.rgba.size(); i += 4) diff += std::fabs(fine.rgba[i] - coarse.rgba[i]);
     const Centroid cf = alphaCentroid(fine, 0, 95);

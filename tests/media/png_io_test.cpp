@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "ztmedia/footage.h"
-#include "ztmedia/image.h"
-#include "ztmedia/png_io.h"
+#include "media/footage.h"
+#include "media/picture.h"
+#include "media/png_io.h"
 
-using namespace ztmedia;
+using namespace zt::media;
 namespace fs = std::filesystem;
 
 namespace {
@@ -35,13 +35,13 @@ protected:
 };
 
 // Distinct colours and alphas everywhere, so a flip or channel swap shows.
-Image gradientWithPartialAlpha(int w, int h) {
-    Image img = Image::blank(w, h);
+Picture gradientWithPartialAlpha(int w, int h) {
+    Picture img(w, h);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const float a = static_cast<float>(x) / (w - 1);
             const float straight[3] = {static_cast<float>(y) / (h - 1), 1.0f - a * 0.5f, (x * 7 + y * 3) % 11 / 10.0f};
-            float* p = img.at(x, y);
+            float* p = img.texel(x, y);
             for (int c = 0; c < 3; ++c) p[c] = straight[c] * a;
             p[3] = a;
         }
@@ -91,7 +91,7 @@ void spit(const std::string& file, const std::vector<char>& bytes) {
 TEST_F(PngIo, RoundTripKeepsPixelsWithinEightBitSteps) {
     struct Case {
         const char* name;
-        Image image;
+        Picture image;
     };
     const Case cases[] = {
         {"gradient", gradientWithPartialAlpha(37, 23)},
@@ -103,7 +103,7 @@ TEST_F(PngIo, RoundTripKeepsPixelsWithinEightBitSteps) {
         const std::string file = path(std::string(c.name) + ".png");
         std::string error;
         ASSERT_TRUE(writePng(file, c.image, &error)) << error;
-        Image back;
+        Picture back;
         ASSERT_TRUE(readPng(file, &back, &error)) << error;
         ASSERT_EQ(back.width, c.image.width);
         ASSERT_EQ(back.height, c.image.height);
@@ -122,11 +122,11 @@ TEST_F(PngIo, RoundTripKeepsPixelsWithinEightBitSteps) {
 }
 
 TEST_F(PngIo, FileIsTopDownWithStraightAlpha) {
-    Image img = Image::blank(2, 2);
+    Picture img(2, 2);
     const float topLeft[4] = {0.25f, 0.0f, 0.125f, 0.5f};   // premultiplied
     const float bottomRight[4] = {0.0f, 1.0f, 0.0f, 1.0f};
-    std::copy(topLeft, topLeft + 4, img.at(0, 1));
-    std::copy(bottomRight, bottomRight + 4, img.at(1, 0));
+    std::copy(topLeft, topLeft + 4, img.texel(0, 1));
+    std::copy(bottomRight, bottomRight + 4, img.texel(1, 0));
     const std::string file = path("orientation.png");
     ASSERT_TRUE(writePng(file, img));
 
@@ -158,12 +158,12 @@ TEST_F(PngIo, ReadsOtherColourTypesAsPremultipliedRgba) {
         SCOPED_TRACE(c.name);
         const std::string file = path(std::string(c.name) + ".png");
         ASSERT_TRUE(writeRaw(file, c.format, 1, 1, c.bytes));
-        Image img;
+        Picture img;
         std::string error;
         ASSERT_TRUE(readPng(file, &img, &error)) << error;
         ASSERT_EQ(img.width, 1);
         ASSERT_EQ(img.height, 1);
-        for (int k = 0; k < 4; ++k) EXPECT_NEAR(img.at(0, 0)[k], c.expected[k], 1e-6) << "channel " << k;
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(img.texel(0, 0)[k], c.expected[k], 1e-6) << "channel " << k;
     }
 }
 
@@ -195,7 +195,7 @@ TEST_F(PngIo, BadFilesFailWithAMessageAndLeaveTheImageAlone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.create) spit(path(c.name), c.content);
-        Image img = Image::blank(3, 2);
+        Picture img(3, 2);
         img.rgba[0] = 0.5f;
         const std::vector<float> before = img.rgba;
         std::string error;
@@ -205,7 +205,7 @@ TEST_F(PngIo, BadFilesFailWithAMessageAndLeaveTheImageAlone) {
         EXPECT_EQ(img.rgba, before);
     }
     // A directory is not a file either.
-    Image img;
+    Picture img;
     std::string error;
     EXPECT_FALSE(readPng(dir_.string(), &img, &error));
     EXPECT_FALSE(error.empty());
@@ -216,9 +216,9 @@ TEST_F(PngIo, WriteFailuresAreReported) {
     EXPECT_FALSE(writePng(path("no_such_dir/out.png"), gradientWithPartialAlpha(4, 4), &error));
     EXPECT_FALSE(error.empty());
     error.clear();
-    EXPECT_FALSE(writePng(path("empty.png"), Image{}, &error));
+    EXPECT_FALSE(writePng(path("empty.png"), Picture{}, &error));
     EXPECT_FALSE(error.empty());
-    Image malformed = Image::blank(4, 4);
+    Picture malformed(4, 4);
     malformed.rgba.resize(3);
     EXPECT_FALSE(writePng(path("malformed.png"), malformed, &error));
 }

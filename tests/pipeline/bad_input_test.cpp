@@ -11,7 +11,7 @@
 namespace pipeline_test {
 namespace {
 
-constexpr zthost::RGBA kSentinel{0.3f, 0.3f, 0.3f, 0.3f};
+constexpr zt::media::RGBA kSentinel{0.3f, 0.3f, 0.3f, 0.3f};
 
 // Every framework stage that can run without debris.
 void switchEverythingOn(HostTest& test, void* instance) {
@@ -26,7 +26,7 @@ TEST_F(Tintel, ExtremeViewportsDrawOrFailCleanly) {
         uint32_t width, height;
         float option;
     };
-    const zthost::Picture input = zthost::testPattern(8, 8);
+    const zt::media::Picture input = zt::media::testPattern(8, 8);
     // 1x1 at 50% draws through a 16x16 canvas; 16384x16384 has the largest
     // viewport GL allows. Both have 480x480 analysis grids.
     for (const Case& c : {Case{1, 1, 3}, Case{16384, 16384, 1}}) {
@@ -37,17 +37,17 @@ TEST_F(Tintel, ExtremeViewportsDrawOrFailCleanly) {
         switchEverythingOn(*this, instance);
         Set(instance, "Render_Scale", c.option);
         // The host's framebuffer need not be as large as its viewport.
-        const zthost::Texture texture = zthost::uploadPicture(input);
-        zthost::RenderTarget out(std::min(c.width, 32u), std::min(c.height, 32u));
+        const zt::host::Texture texture = zt::host::uploadPicture(input);
+        zt::host::RenderTarget out(std::min(c.width, 32u), std::min(c.height, 32u));
         out.clear(kSentinel);
         const uint32_t result = session->process(instance, out, viewport, {texture.record()});
-        const zthost::Picture got = out.read();
-        session->setBinding(zthost::HostBinding{0, viewport});
+        const zt::media::Picture got = out.read();
+        session->setBinding(zt::host::HostBinding{0, viewport});
         if (result == ffgl::kSuccess) {
             EXPECT_TRUE(allFinite(got));
         } else {
             ASSERT_EQ(result, ffgl::kFailure);
-            EXPECT_EQ(zthost::maxDifference(got, zthost::Picture(got.width, got.height, kSentinel)), 0.0f);
+            EXPECT_EQ(zt::media::maxDifference(got, zt::media::Picture(got.width, got.height, kSentinel)), 0.0f);
         }
         EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
         ExpectContractIntact();
@@ -60,18 +60,18 @@ TEST_F(Tintel, InputSmallerThanTheViewport) {
     ASSERT_NE(instance, nullptr);
     switchEverythingOn(*this, instance);
     // A 100x10 picture in a 128x16 texture, stretched over 480x32.
-    const zthost::RenderTarget out(480, 32);
+    const zt::host::RenderTarget out(480, 32);
     for (float option : {1.0f, 3.0f}) {
         Set(instance, "Render_Scale", option);
         for (int frame = 0; frame < 2; ++frame) {
-            const zthost::Picture input = softBox(100, 10, 30 + 5 * frame, 5, 12, 3);
-            const zthost::Texture texture = zthost::uploadPicture(input, zthost::TextureFormat::RGBA8, 128, 16);
+            const zt::media::Picture input = softBox(100, 10, 30 + 5 * frame, 5, 12, 3);
+            const zt::host::Texture texture = zt::host::uploadPicture(input, zt::host::TextureFormat::RGBA8, 128, 16);
             plugin->setTime(instance, frame / 30.0);
             ASSERT_EQ(session->process(instance, out, viewport, {texture.record()}), ffgl::kSuccess);
             EXPECT_TRUE(allFinite(out.read()));
         }
     }
-    session->setBinding(zthost::HostBinding{0, viewport});
+    session->setBinding(zt::host::HostBinding{0, viewport});
     ExpectContractIntact();
 }
 
@@ -95,9 +95,9 @@ TEST_F(Tintel, ResizeBetweenAnyTwoFrames) {
         // The input keeps the previous frame's size now and then.
         const int inputWidth = frame % 2 ? 480 : w;
         const int inputHeight = frame % 2 ? 16 : h;
-        const zthost::Picture input = softBox(inputWidth, inputHeight, inputWidth * (0.3 + 0.02 * frame),
-                                              inputHeight / 2.0, inputWidth / 10.0, inputHeight / 4.0);
-        const zthost::Picture got = FrameAt(instance, frame / 30.0, input, s.viewport);
+        const zt::media::Picture input = softBox(inputWidth, inputHeight, inputWidth * (0.3 + 0.02 * frame),
+                                                 inputHeight / 2.0, inputWidth / 10.0, inputHeight / 4.0);
+        const zt::media::Picture got = FrameAt(instance, frame / 30.0, input, s.viewport);
         EXPECT_TRUE(allFinite(got));
         ++frame;
     }
@@ -123,7 +123,7 @@ TEST_F(Tintel, SmoothingDecayAndInertiaAtAndBeyondTheirRanges) {
     ASSERT_NE(instance, nullptr);
     switchEverythingOn(*this, instance);
     int frame = 0;
-    zthost::Picture input, got;
+    zt::media::Picture input, got;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Set(instance, "Edge_Smooth", c.edgeSmooth);
@@ -152,7 +152,7 @@ TEST_F(FieldProbe, SpringRecoversFromANaNInertia) {
     Set(instance, "Inertia", std::numeric_limits<float>::quiet_NaN());
     for (; frame < 4; ++frame) FrameAt(instance, frame * step, body(frame), viewport);
     Set(instance, "Inertia", 1.0f);
-    zthost::Picture field;
+    zt::media::Picture field;
     for (; frame < 24; ++frame) field = FrameAt(instance, frame * step, body(frame), viewport);
     // 1.1 s after the body stopped; damping ratio 0.35 at 1.6 Hz leaves
     // about 2 % of any swing.
@@ -175,7 +175,7 @@ TEST_F(Tintel, NaNHostTimeOnceIsForgotten) {
     Set(instance, "Mix", 0.0f);
     Set(instance, "Scope", 1.0f);
     const double step = 1.0 / 15.0;
-    zthost::Picture input, got;
+    zt::media::Picture input, got;
     for (int frame = 0; frame < 24; ++frame) {
         const double seconds = frame == 4 ? std::numeric_limits<double>::quiet_NaN() : frame * step;
         input = softBox(480, 16, 120 + 6 * std::min(frame, 6), 8, 40, 4);
@@ -183,8 +183,8 @@ TEST_F(Tintel, NaNHostTimeOnceIsForgotten) {
         ASSERT_TRUE(allFinite(got)) << "frame " << frame;
     }
     // 1.1 s at rest: the wobble has died down and the look is the source.
-    EXPECT_LT(zthost::maxDifference(got, asUploaded8(input)), 1e-5f)
-        << zthost::firstDifference(got, asUploaded8(input), 1e-5f);
+    EXPECT_LT(zt::media::maxDifference(got, asUploaded8(input)), 1e-5f)
+        << zt::media::firstDifference(got, asUploaded8(input), 1e-5f);
     ExpectContractIntact();
 }
 

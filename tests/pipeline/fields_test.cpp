@@ -2,6 +2,8 @@
 // the body velocity of the physics field, and the inertial wobble it drives.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "host_fixture.h"
@@ -12,13 +14,13 @@ namespace {
 // Five bands of 96 pixels, premultiplied: opaque dark (luma 0.05), opaque
 // bright (0.3), half-transparent bright (straight luma 0.3), transparent,
 // opaque at luma 0.12.
-zthost::Picture maskBands() {
-    const zthost::RGBA bands[5] = {{0.05f, 0.05f, 0.05f, 1.0f},
-                                   {0.3f, 0.3f, 0.3f, 1.0f},
-                                   {0.15f, 0.15f, 0.15f, 0.5f},
-                                   {0.0f, 0.0f, 0.0f, 0.0f},
-                                   {0.12f, 0.12f, 0.12f, 1.0f}};
-    zthost::Picture p(480, 16);
+zt::media::Picture maskBands() {
+    const zt::media::RGBA bands[5] = {{0.05f, 0.05f, 0.05f, 1.0f},
+                                      {0.3f, 0.3f, 0.3f, 1.0f},
+                                      {0.15f, 0.15f, 0.15f, 0.5f},
+                                      {0.0f, 0.0f, 0.0f, 0.0f},
+                                      {0.12f, 0.12f, 0.12f, 1.0f}};
+    zt::media::Picture p(480, 16);
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 480; ++x) p.set(x, y, bands[x / 96]);
     }
@@ -47,17 +49,18 @@ TEST_F(FieldProbe, MaskFollowsScopeSourceAndKey) {
     Set(instance, "Show", kMask);
     // No temporal smoothing: every frame shows this frame's mask.
     Set(instance, "Edge_Smooth", 0.0f);
-    const zthost::Picture input = maskBands();
+    const zt::media::Picture input = maskBands();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Set(instance, "Scope", c.scope);
         Set(instance, "Mask_Source", c.source);
         Set(instance, "Luma_Key", c.key);
-        const zthost::Picture field = Frame(instance, input, viewport, ffgl::kSuccess, zthost::TextureFormat::RGBA32F);
+        const zt::media::Picture field =
+            Frame(instance, input, viewport, ffgl::kSuccess, zt::host::TextureFormat::RGBA32F);
         for (int band = 0; band < 5; ++band) {
             // The band's inside, away from the blurs' reach across its edges.
             for (int x = band * 96 + 8; x < band * 96 + 88; x += 8) {
-                const zthost::RGBA m = field.at(x, 8);
+                const zt::media::RGBA m = field.at(x, 8);
                 ASSERT_NEAR(m.r, c.mask[band], 2e-3f) << "band " << band << " x " << x;
                 ASSERT_NEAR(m.a, premultipliedLuma[band], 2e-3f) << "band " << band << " x " << x;
                 if (c.scope == 0) {
@@ -97,12 +100,12 @@ TEST_F(FieldProbe, TranslatingBodiesGetTheirVelocity) {
     for (int frame = 0; frame < frames; ++frame) {
         const double t = frame / 30.0;
         const std::vector<Body> bodies = bodiesAt(t, width, height);
-        zthost::Picture input(width, height);
+        zt::media::Picture input(width, height);
         for (const Body& b : bodies) {
-            const zthost::Picture one = softBox(width, height, b.cx, b.cy, b.halfWidth, b.halfHeight);
+            const zt::media::Picture one = softBox(width, height, b.cx, b.cy, b.halfWidth, b.halfHeight);
             for (size_t i = 0; i < input.rgba.size(); ++i) input.rgba[i] += one.rgba[i];
         }
-        const zthost::Picture field = FrameAt(instance, t, input, viewport);
+        const zt::media::Picture field = FrameAt(instance, t, input, viewport);
         if (frame < frames - measured) continue;
         // Coverage-weighted mean velocity over each body (the bar's middle).
         for (size_t k = 0; k < bodies.size(); ++k) {
@@ -140,7 +143,7 @@ TEST_F(FieldProbe, TranslatingBodiesGetTheirVelocity) {
 }
 
 // Horizontal centroid of the alpha of one row, in pixels.
-double centroidX(const zthost::Picture& p, int row) {
+double centroidX(const zt::media::Picture& p, int row) {
     double w = 0, x = 0;
     for (int i = 0; i < p.width; ++i) {
         w += p.at(i, row).a;
@@ -158,18 +161,20 @@ TEST_F(FieldProbe, InertiaWobbleLagsOvershootsOnceAndSettles) {
     const int width = 480, height = 16;
     const ffgl::ViewportRecord viewport{0, 0, width, height};
     std::string error;
-    auto tintelLibrary = zthost::PluginLibrary::open(ZT_TINTEL_PATH, error);
+    auto tintelLibrary = zt::host::PluginLibrary::open(ZT_TINTEL_PATH, error);
     ASSERT_TRUE(tintelLibrary) << error;
-    zthost::Session tintel(*context, *tintelLibrary);
-    tintel.setBinding(zthost::HostBinding{0, viewport});
+    zt::host::Session tintel(*context, *tintelLibrary);
+    tintel.setBinding(zt::host::HostBinding{0, viewport});
     void* look = tintel.instantiate(viewport);
     ASSERT_NE(look, nullptr);
     void* probe = Instantiate(viewport);
     ASSERT_NE(probe, nullptr);
-    for (uint32_t i = 0; i < tintelLibrary->numParameters(); ++i) {
-        const std::string name = tintelLibrary->parameterName(i).value_or("");
-        if (name == "Mix" || name == "Edge_Smooth") tintelLibrary->setParameter(look, i, 0.0f);
-        if (name == "Scope") tintelLibrary->setParameter(look, i, 1.0f);
+    const zt::host::ParameterTable tintelParameters = zt::host::ParameterTable::read(*tintelLibrary);
+    const std::pair<const char*, float> looks[] = {{"Mix", 0.0f}, {"Edge_Smooth", 0.0f}, {"Scope", 1.0f}};
+    for (const auto& [name, value] : looks) {
+        const std::optional<uint32_t> index = tintelParameters.indexOf(name);
+        ASSERT_TRUE(index) << name;
+        tintelLibrary->setParameter(look, *index, value);
     }
     Set(probe, "Show", kPhysics);
     Set(probe, "Scope", 1.0f);
@@ -180,17 +185,17 @@ TEST_F(FieldProbe, InertiaWobbleLagsOvershootsOnceAndSettles) {
     const double stoppedX = width * (0.3 + speed * stopAt);
     const int edge = static_cast<int>(stoppedX + halfWidth - 2);  // just inside where the front edge stops
     std::vector<double> shift(frames), displacement(frames);
-    zthost::Picture lastInput, lastOutput;
+    zt::media::Picture lastInput, lastOutput;
     for (int frame = 0; frame < frames; ++frame) {
         const double t = frame * step;
         const double cx = width * (0.3 + speed * std::min(t, stopAt));
-        const zthost::Picture input = softBox(width, height, cx, height / 2.0, halfWidth, height / 4.0);
+        const zt::media::Picture input = softBox(width, height, cx, height / 2.0, halfWidth, height / 4.0);
         displacement[frame] = FrameAt(probe, t, input, viewport).at(edge, height / 2).b;
         tintelLibrary->setTime(look, t);
-        const zthost::Texture texture = zthost::uploadPicture(input);
-        const zthost::RenderTarget out(width, height);
+        const zt::host::Texture texture = zt::host::uploadPicture(input);
+        const zt::host::RenderTarget out(width, height);
         ASSERT_EQ(tintel.process(look, out, viewport, {texture.record()}), ffgl::kSuccess);
-        tintel.setBinding(zthost::HostBinding{0, viewport});
+        tintel.setBinding(zt::host::HostBinding{0, viewport});
         lastOutput = out.read();
         lastInput = input;
         shift[frame] = centroidX(lastOutput, height / 2) - centroidX(input, height / 2);
@@ -216,7 +221,7 @@ TEST_F(FieldProbe, InertiaWobbleLagsOvershootsOnceAndSettles) {
         EXPECT_LT(std::fabs(displacement[frame]), 0.1 * peak) << "frame " << frame;
     }
     // At rest the look shows the source exactly where it is.
-    EXPECT_LT(zthost::maxDifference(lastOutput, asUploaded8(lastInput)), 1e-5f);
+    EXPECT_LT(zt::media::maxDifference(lastOutput, asUploaded8(lastInput)), 1e-5f);
 
     EXPECT_EQ(tintel.deinstantiate(look), ffgl::kSuccess);
     for (const std::string& v : tintel.contractViolations()) ADD_FAILURE() << v;

@@ -8,24 +8,16 @@
 #include <string>
 
 #include "host/host.h"
-#include "host_calls/plugin_fixture.h"
-#include "ztmedia/footage.h"
+#include "media/footage.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace pipeline_test {
 
-inline zthost::Picture toPicture(const ztmedia::Image& image) {
-    zthost::Picture p;
-    p.width = image.width;
-    p.height = image.height;
-    p.rgba = image.rgba;
-    return p;
-}
-
 // A grey box with a soft edge of `feather` pixels on a transparent ground,
 // centred at (cx, cy) in pixels: a body whose mask is its alpha.
-inline zthost::Picture softBox(int width, int height, double cx, double cy, double halfWidth, double halfHeight,
-                               double feather = 1.5, float grey = 0.6f) {
-    zthost::Picture p(width, height);
+inline zt::media::Picture softBox(int width, int height, double cx, double cy, double halfWidth, double halfHeight,
+                                  double feather = 1.5, float grey = 0.6f) {
+    zt::media::Picture p(width, height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const double ax = std::fmin(std::fmax(0.5 + (halfWidth - std::fabs(x + 0.5 - cx)) / feather, 0.0), 1.0);
@@ -38,12 +30,12 @@ inline zthost::Picture softBox(int width, int height, double cx, double cy, doub
 }
 
 // The picture as an 8-bit texture holds it (needs a current context).
-inline zthost::Picture asUploaded8(const zthost::Picture& p) {
-    const zthost::Texture texture = zthost::uploadPicture(p, zthost::TextureFormat::RGBA8);
-    return zthost::readTexture(texture.name(), p.width, p.height);
+inline zt::media::Picture asUploaded8(const zt::media::Picture& p) {
+    const zt::host::Texture texture = zt::host::uploadPicture(p, zt::host::TextureFormat::RGBA8);
+    return zt::host::readTexture(texture.name(), p.width, p.height);
 }
 
-inline bool allFinite(const zthost::Picture& p) {
+inline bool allFinite(const zt::media::Picture& p) {
     for (float v : p.rgba) {
         if (!std::isfinite(v)) return false;
     }
@@ -53,24 +45,24 @@ inline bool allFinite(const zthost::Picture& p) {
 // Options of the field probe's "Show".
 enum Show { kInput = 0, kMask = 1, kMotion = 2, kPhysics = 3, kReveal = 4, kStill = 5 };
 
-class HostTest : public PluginTest {
+class HostTest : public zt::testing::PluginTest {
 public:
     // One frame: the picture as input 0, drawn into a fresh float target
     // that just holds the viewport. Answers what the target holds.
-    zthost::Picture Frame(void* instance, const zthost::Picture& input, const ffgl::ViewportRecord& viewport,
-                          uint32_t expected = ffgl::kSuccess,
-                          zthost::TextureFormat format = zthost::TextureFormat::RGBA8) {
-        zthost::Texture texture = zthost::uploadPicture(input, format);
-        zthost::RenderTarget out(viewport.x + viewport.width, viewport.y + viewport.height);
+    zt::media::Picture Frame(void* instance, const zt::media::Picture& input, const ffgl::ViewportRecord& viewport,
+                             uint32_t expected = ffgl::kSuccess,
+                             zt::host::TextureFormat format = zt::host::TextureFormat::RGBA8) {
+        zt::host::Texture texture = zt::host::uploadPicture(input, format);
+        zt::host::RenderTarget out(viewport.x + viewport.width, viewport.y + viewport.height);
         EXPECT_EQ(session->process(instance, out, viewport, {texture.record()}), expected);
         // Later calls must not bind the target once it is gone.
-        session->setBinding(zthost::HostBinding{0, viewport});
+        session->setBinding(zt::host::HostBinding{0, viewport});
         return out.read();
     }
 
     // The same at host time `seconds`.
-    zthost::Picture FrameAt(void* instance, double seconds, const zthost::Picture& input,
-                            const ffgl::ViewportRecord& viewport) {
+    zt::media::Picture FrameAt(void* instance, double seconds, const zt::media::Picture& input,
+                               const ffgl::ViewportRecord& viewport) {
         plugin->setTime(instance, seconds);
         return Frame(instance, input, viewport);
     }

@@ -14,18 +14,18 @@ constexpr ffgl::ViewportRecord kViewport{0, 0, 480, 32};
 // Every framework stage at once: the stabiliser and reveal (Person, edge
 // smoothing, Motion_Mode), the fields and physics, the half-size canvas and
 // its blit. The probe shows a different field on each frame.
-std::vector<zthost::Picture> runSequence(HostTest& test) {
+std::vector<zt::media::Picture> runSequence(HostTest& test) {
     void* instance = test.Instantiate(kViewport);
     if (instance == nullptr) return {};
     test.Set(instance, "Scope", 1.0f);
     test.Set(instance, "Motion_Mode", 1.0f);
     test.Set(instance, "Render_Scale", 3.0f);
     const Show shows[] = {kMask, kMotion, kPhysics, kReveal, kInput, kMotion, kPhysics, kReveal};
-    std::vector<zthost::Picture> outputs;
+    std::vector<zt::media::Picture> outputs;
     int frame = 0;
     for (Show show : shows) {
         test.Set(instance, "Show", static_cast<float>(show));
-        const zthost::Picture input = softBox(480, 32, 150 + 6 * frame, 16, 30, 10);
+        const zt::media::Picture input = softBox(480, 32, 150 + 6 * frame, 16, 30, 10);
         outputs.push_back(test.FrameAt(instance, frame / 30.0, input, kViewport));
         ++frame;
     }
@@ -34,8 +34,8 @@ std::vector<zthost::Picture> runSequence(HostTest& test) {
 }
 
 TEST_F(FieldProbe, InstantiatingAgainStartsLikeTheFirstTime) {
-    const std::vector<zthost::Picture> first = runSequence(*this);
-    const std::vector<zthost::Picture> again = runSequence(*this);
+    const std::vector<zt::media::Picture> first = runSequence(*this);
+    const std::vector<zt::media::Picture> again = runSequence(*this);
     ASSERT_EQ(first.size(), 8u);
     ASSERT_EQ(again.size(), first.size());
     // The sequence builds motion history and velocity, which stale state
@@ -50,8 +50,8 @@ TEST_F(FieldProbe, InstantiatingAgainStartsLikeTheFirstTime) {
     EXPECT_GT(history, 0.1f);
     EXPECT_GT(velocity, 0.01f);
     for (size_t i = 0; i < first.size(); ++i) {
-        EXPECT_EQ(zthost::maxDifference(again[i], first[i]), 0.0f)
-            << "frame " << i << ": " << zthost::firstDifference(again[i], first[i], 0.0f);
+        EXPECT_EQ(zt::media::maxDifference(again[i], first[i]), 0.0f)
+            << "frame " << i << ": " << zt::media::firstDifference(again[i], first[i], 0.0f);
     }
     ExpectContractIntact();
 }
@@ -59,8 +59,8 @@ TEST_F(FieldProbe, InstantiatingAgainStartsLikeTheFirstTime) {
 // Two instances at the same render size share one canvas; each clears and
 // finishes with it inside its own frame, and either may go first.
 TEST_F(FieldProbe, InstancesSharingACanvasSurviveEachOther) {
-    const zthost::Picture pictureA = zthost::testPattern(480, 32);
-    zthost::Picture pictureB = softBox(480, 32, 240, 16, 100, 8);
+    const zt::media::Picture pictureA = zt::media::testPattern(480, 32);
+    zt::media::Picture pictureB = softBox(480, 32, 240, 16, 100, 8);
     auto start = [&](void*& instance) {
         instance = Instantiate(kViewport);
         ASSERT_NE(instance, nullptr);
@@ -70,22 +70,22 @@ TEST_F(FieldProbe, InstancesSharingACanvasSurviveEachOther) {
     void* a = nullptr;
     void* b = nullptr;
     start(a);
-    const zthost::Picture aloneA = Frame(a, pictureA, kViewport);
+    const zt::media::Picture aloneA = Frame(a, pictureA, kViewport);
     start(b);
-    const zthost::Picture aloneB = Frame(b, pictureB, kViewport);
-    ASSERT_GT(zthost::maxDifference(aloneA, aloneB), 0.1f);
+    const zt::media::Picture aloneB = Frame(b, pictureB, kViewport);
+    ASSERT_GT(zt::media::maxDifference(aloneA, aloneB), 0.1f);
     for (int round = 0; round < 2; ++round) {
-        EXPECT_EQ(zthost::maxDifference(Frame(a, pictureA, kViewport), aloneA), 0.0f) << "round " << round;
-        EXPECT_EQ(zthost::maxDifference(Frame(b, pictureB, kViewport), aloneB), 0.0f) << "round " << round;
+        EXPECT_EQ(zt::media::maxDifference(Frame(a, pictureA, kViewport), aloneA), 0.0f) << "round " << round;
+        EXPECT_EQ(zt::media::maxDifference(Frame(b, pictureB, kViewport), aloneB), 0.0f) << "round " << round;
     }
     // The first one goes; the second draws on through the canvas.
     EXPECT_EQ(session->deinstantiate(a), ffgl::kSuccess);
-    EXPECT_EQ(zthost::maxDifference(Frame(b, pictureB, kViewport), aloneB), 0.0f);
+    EXPECT_EQ(zt::media::maxDifference(Frame(b, pictureB, kViewport), aloneB), 0.0f);
     // A newcomer joins, then the older one goes.
     start(a);
-    EXPECT_EQ(zthost::maxDifference(Frame(a, pictureA, kViewport), aloneA), 0.0f);
+    EXPECT_EQ(zt::media::maxDifference(Frame(a, pictureA, kViewport), aloneA), 0.0f);
     EXPECT_EQ(session->deinstantiate(b), ffgl::kSuccess);
-    EXPECT_EQ(zthost::maxDifference(Frame(a, pictureA, kViewport), aloneA), 0.0f);
+    EXPECT_EQ(zt::media::maxDifference(Frame(a, pictureA, kViewport), aloneA), 0.0f);
     EXPECT_EQ(session->deinstantiate(a), ffgl::kSuccess);
     ExpectContractIntact();
 }

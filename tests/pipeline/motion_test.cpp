@@ -14,8 +14,8 @@ constexpr ffgl::ViewportRecord kStrip{0, 0, 480, 16};  // the smallest analysis 
 
 // The built-in footage frozen at one moment, opaque and textured, with a
 // textured block (4-pixel checks) over it whose left edge is at `blockX`.
-zthost::Picture groundWithBlock(int width, int height, int blockX, int blockWidth) {
-    zthost::Picture p = toPicture(ztmedia::footageFrame(width, height, 1.0, ztmedia::Background::Textured));
+zt::media::Picture groundWithBlock(int width, int height, int blockX, int blockWidth) {
+    zt::media::Picture p = zt::media::footageFrame(width, height, 1.0, zt::media::Background::Textured);
     for (int y = 0; y < height; ++y) {
         for (int x = std::max(blockX, 0); x < std::min(blockX + blockWidth, width); ++x) {
             const bool light = (((x - blockX) / 4) + (y / 4)) % 2 == 0;
@@ -33,19 +33,19 @@ TEST_F(Tintel, RevealShowsTheLookOnlyWhereThePictureMoves) {
     void* instance = Instantiate(kStrip);
     ASSERT_NE(instance, nullptr);
     Set(instance, "Motion_Mode", 1.0f);
-    zthost::Picture input, output;
+    zt::media::Picture input, output;
     for (int frame = 0; frame < 8; ++frame) {
         input = groundWithBlock(480, 16, 250 + 4 * frame, 40);
         output = FrameAt(instance, frame / 30.0, input, kStrip);
     }
     // Untouched ground: far left of where the block ever was.
-    const zthost::Picture still = output.crop(0, 0, 200, 16);
-    EXPECT_LT(zthost::maxDifference(still, asUploaded8(input).crop(0, 0, 200, 16)), 1e-5f);
+    const zt::media::Picture still = output.crop(0, 0, 200, 16);
+    EXPECT_LT(zt::media::maxDifference(still, asUploaded8(input).crop(0, 0, 200, 16)), 1e-5f);
     // The block's present place: the look shows.
     int changed = 0;
     for (int y = 0; y < 16; ++y) {
         for (int x = 280; x < 318; ++x) {
-            const zthost::RGBA o = output.at(x, y), i = input.at(x, y);
+            const zt::media::RGBA o = output.at(x, y), i = input.at(x, y);
             if (std::fabs(o.r - i.r) + std::fabs(o.g - i.g) + std::fabs(o.b - i.b) > 0.1f) ++changed;
         }
     }
@@ -53,7 +53,7 @@ TEST_F(Tintel, RevealShowsTheLookOnlyWhereThePictureMoves) {
 
     Set(instance, "Motion_Mode", 0.0f);
     output = FrameAt(instance, 8 / 30.0, input, kStrip);
-    EXPECT_GT(zthost::maxDifference(output.crop(0, 0, 200, 16), input.crop(0, 0, 200, 16)), 0.05f);
+    EXPECT_GT(zt::media::maxDifference(output.crop(0, 0, 200, 16), input.crop(0, 0, 200, 16)), 0.05f);
     EXPECT_TRUE(allFinite(output));
     ExpectContractIntact();
 }
@@ -66,8 +66,8 @@ namespace {
 
 // A static ground whose middle (x from 140/480 to 340/480 of the width)
 // is black on even frames and white on odd ones.
-zthost::Picture flicker(int width, int height, int frame) {
-    zthost::Picture p(width, height, {0.4f, 0.4f, 0.4f, 1.0f});
+zt::media::Picture flicker(int width, int height, int frame) {
+    zt::media::Picture p(width, height, {0.4f, 0.4f, 0.4f, 1.0f});
     const float v = frame % 2 == 0 ? 0.0f : 1.0f;
     for (int y = 0; y < height; ++y) {
         for (int x = width * 140 / 480; x < width * 340 / 480; ++x) p.set(x, y, {v, v, v, 1.0f});
@@ -88,11 +88,11 @@ std::vector<float> revealTrail(HostTest& test, double framesPerSecond, const std
     const int flickering = 6;
     int frame = 0;
     for (; frame < flickering; ++frame) test.FrameAt(instance, frame / framesPerSecond, flicker(480, 16, frame), kStrip);
-    const zthost::Picture held = flicker(480, 16, flickering - 1);
+    const zt::media::Picture held = flicker(480, 16, flickering - 1);
     std::vector<float> trail;
     for (double s : seconds) {
         const int until = flickering - 1 + static_cast<int>(std::lround(s * framesPerSecond));
-        zthost::Picture out;
+        zt::media::Picture out;
         for (; frame <= until; ++frame) out = test.FrameAt(instance, frame / framesPerSecond, held, kStrip);
         trail.push_back(out.at(240, 8).r);
     }
@@ -122,7 +122,7 @@ struct MotionReading {
     float history, raw, largest;
 };
 
-MotionReading readMotion(const zthost::Picture& p) {
+MotionReading readMotion(const zt::media::Picture& p) {
     MotionReading m{p.at(p.width / 2, p.height / 2).r, p.at(p.width / 2, p.height / 2).g, 0.0f};
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) m.largest = std::max({m.largest, p.at(x, y).r, p.at(x, y).g});
@@ -189,14 +189,14 @@ float residueAfterStanding(HostTest& test, const FadeCase& c) {
     test.Set(instance, "Edge_Smooth", 1.0f);
     const int walking = static_cast<int>(std::lround(0.5 * c.framesPerSecond));
     const int standing = static_cast<int>(std::lround(10.0 * c.framesPerSecond));
-    zthost::Picture input, output;
+    zt::media::Picture input, output;
     for (int frame = 0; frame <= walking + standing; ++frame) {
         const int step = std::min(frame, walking);
         input = softBox(480, 16, 160.0 + 240.0 * step / c.framesPerSecond, 8, 60, 5, 6.0);
         output = test.FrameAt(instance, frame / c.framesPerSecond, input, viewport);
     }
     EXPECT_EQ(test.session->deinstantiate(instance), ffgl::kSuccess);
-    return zthost::maxDifference(output, asUploaded8(input));
+    return zt::media::maxDifference(output, asUploaded8(input));
 }
 
 TEST_F(Tintel, LookFadesToTheExactSourceOnceTheFigureStops) {

@@ -9,7 +9,7 @@
 namespace pipeline_test {
 namespace {
 
-constexpr zthost::RGBA kSentinel{0.3f, 0.3f, 0.3f, 0.3f};
+constexpr zt::media::RGBA kSentinel{0.3f, 0.3f, 0.3f, 0.3f};
 
 // Linear filtering with clamped edges along one axis, as GL samples a texel
 // row at texel coordinate `at` (texel i has its centre at i).
@@ -51,16 +51,16 @@ TEST_F(ClockProbe, EffectDrawsAtTheRenderSizeAndIsStretchedOverTheViewport) {
         Set(instance, "Render_Scale", c.option);
 
         const int stepRow = c.height / 2 + (c.height / 2) % 2;
-        zthost::Picture input(c.width, c.height, {0, 0, 0, 1});
+        zt::media::Picture input(c.width, c.height, {0, 0, 0, 1});
         for (int y = stepRow; y < c.height; ++y) {
             for (int x = 0; x < c.width; ++x) input.set(x, y, {1, 1, 1, 1});
         }
-        zthost::Texture texture = zthost::uploadPicture(input);
-        zthost::RenderTarget out(c.width + 9, c.height + 7);
+        zt::host::Texture texture = zt::host::uploadPicture(input);
+        zt::host::RenderTarget out(c.width + 9, c.height + 7);
         out.clear(kSentinel);
         ASSERT_EQ(session->process(instance, out, viewport, {texture.record()}), ffgl::kSuccess);
-        const zthost::Picture whole = out.read();
-        const zthost::Picture got = whole.crop(5, 3, c.width, c.height);
+        const zt::media::Picture whole = out.read();
+        const zt::media::Picture got = whole.crop(5, 3, c.width, c.height);
 
         std::vector<float> columns(c.canvasWidth);
         for (int i = 0; i < c.canvasWidth; ++i) {
@@ -93,7 +93,7 @@ TEST_F(ClockProbe, EffectDrawsAtTheRenderSizeAndIsStretchedOverTheViewport) {
         for (int y = 0; y < whole.height; ++y) {
             for (int x = 0; x < whole.width; ++x) {
                 const bool inside = x >= 5 && y >= 3 && x < 5 + c.width && y < 3 + c.height;
-                const zthost::RGBA p = whole.at(x, y);
+                const zt::media::RGBA p = whole.at(x, y);
                 const bool untouched = p.r == kSentinel.r && p.g == kSentinel.g && p.b == kSentinel.b &&
                                        p.a == kSentinel.a;
                 ASSERT_EQ(untouched, !inside) << "pixel " << x << ", " << y;
@@ -108,7 +108,7 @@ TEST_F(ClockProbe, EffectDrawsAtTheRenderSizeAndIsStretchedOverTheViewport) {
 // offscreen stage on: stabiliser, reveal, the field grid passes, physics.
 TEST_F(FieldProbe, ViewportWithAnOriginSurvivesEveryStage) {
     const ffgl::ViewportRecord viewport{13, 7, 480, 32};
-    const zthost::Picture input = zthost::testPattern(480, 32);
+    const zt::media::Picture input = zt::media::testPattern(480, 32);
     for (float option : {1.0f, 3.0f}) {
         SCOPED_TRACE(testing::Message() << "Render_Scale " << option);
         void* instance = Instantiate(viewport);
@@ -118,18 +118,18 @@ TEST_F(FieldProbe, ViewportWithAnOriginSurvivesEveryStage) {
         Set(instance, "Edge_Smooth", 0.8f);
         Set(instance, "Motion_Mode", 1.0f);
         Set(instance, "Render_Scale", option);
-        zthost::Texture texture = zthost::uploadPicture(input);
-        zthost::RenderTarget out(512, 48);
+        zt::host::Texture texture = zt::host::uploadPicture(input);
+        zt::host::RenderTarget out(512, 48);
         for (int frame = 0; frame < 3; ++frame) {
             out.clear(kSentinel);
             plugin->setTime(instance, frame / 60.0);
             ASSERT_EQ(session->process(instance, out, viewport, {texture.record()}), ffgl::kSuccess);
         }
-        const zthost::Picture whole = out.read();
+        const zt::media::Picture whole = out.read();
         for (int y = 0; y < whole.height; ++y) {
             for (int x = 0; x < whole.width; ++x) {
                 const bool inside = x >= 13 && y >= 7 && x < 13 + 480 && y < 7 + 32;
-                const zthost::RGBA p = whole.at(x, y);
+                const zt::media::RGBA p = whole.at(x, y);
                 const bool untouched = p.r == kSentinel.r && p.g == kSentinel.g && p.b == kSentinel.b &&
                                        p.a == kSentinel.a;
                 ASSERT_EQ(untouched, !inside) << "pixel " << x << ", " << y;
@@ -137,8 +137,9 @@ TEST_F(FieldProbe, ViewportWithAnOriginSurvivesEveryStage) {
         }
         if (option == 1.0f) {
             // Drawn directly: the picture sits exactly in the viewport.
-            const zthost::Picture got = whole.crop(13, 7, 480, 32);
-            EXPECT_LT(zthost::maxDifference(got, input), 2.5f / 255.0f) << zthost::firstDifference(got, input, 2.5f / 255.0f);
+            const zt::media::Picture got = whole.crop(13, 7, 480, 32);
+            EXPECT_LT(zt::media::maxDifference(got, input), 2.5f / 255.0f)
+                << zt::media::firstDifference(got, input, 2.5f / 255.0f);
         }
         EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
         ExpectContractIntact();

@@ -15,7 +15,7 @@ class TargetPool : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        context = zthost::GLContext::create(error);
+        context = zt::host::GLContext::create(error);
         ASSERT_TRUE(context) << error;
         before = zt::pipeline::sharedTargetCount();
     }
@@ -34,7 +34,7 @@ protected:
         return value;
     }
 
-    std::unique_ptr<zthost::GLContext> context;
+    std::unique_ptr<zt::host::GLContext> context;
     int before = 0;
 };
 
@@ -105,7 +105,7 @@ TEST_F(TargetPool, AcquiringANewSizeGivesTheOldCanvasBackFirst) {
 
 TEST_F(TargetPool, ContextsNeverShare) {
     std::string error;
-    auto other = zthost::GLContext::create(error);  // current now
+    auto other = zt::host::GLContext::create(error);  // current now
     ASSERT_TRUE(other) << error;
 
     zt::pipeline::SharedTargetSlot inOther;

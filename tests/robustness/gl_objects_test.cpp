@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "host/gl_context.h"
-#include "host/gl_objects.h"
+#include "tests/support/gl_objects.h"
 
 namespace {
 
 TEST(GLObjectCount, SeesEveryKindAlsoPastManyFreedNames) {
     std::string error;
-    const std::unique_ptr<zthost::GLContext> context = zthost::GLContext::create(error);
+    const std::unique_ptr<zt::host::GLContext> context = zt::host::GLContext::create(error);
     ASSERT_TRUE(context) << error;
     for (int churn : {0, 40000}) {
         SCOPED_TRACE(testing::Message() << churn << " names freed first");
@@ -34,7 +34,7 @@ TEST(GLObjectCount, SeesEveryKindAlsoPastManyFreedNames) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         if (!names.empty()) glDeleteFramebuffers(static_cast<GLsizei>(names.size()), names.data());
 
-        const zthost::GLObjectCounts before = zthost::countGLObjects();
+        const zt::testing::GLObjectCounts before = zt::testing::countGLObjects();
         GLuint texture = 0, framebuffer = 0, renderbuffer = 0, buffer = 0, vertexArray = 0, query = 0;
         glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_2D, texture);
@@ -51,9 +51,9 @@ TEST(GLObjectCount, SeesEveryKindAlsoPastManyFreedNames) {
         glEndQuery(GL_TIME_ELAPSED);
         const GLuint program = glCreateProgram();
         const GLuint shader = glCreateShader(GL_FRAGMENT_SHADER);
-        const zthost::GLObjectCounts during = zthost::countGLObjects();
+        const zt::testing::GLObjectCounts during = zt::testing::countGLObjects();
 
-        zthost::GLObjectCounts expected = before;
+        zt::testing::GLObjectCounts expected = before;
         ++expected.textures;
         ++expected.framebuffers;
         ++expected.renderbuffers;
@@ -77,7 +77,7 @@ TEST(GLObjectCount, SeesEveryKindAlsoPastManyFreedNames) {
         glDeleteQueries(1, &query);
         glDeleteProgram(program);
         glDeleteShader(shader);
-        EXPECT_EQ(zthost::countGLObjects(), before);
+        EXPECT_EQ(zt::testing::countGLObjects(), before);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
 }

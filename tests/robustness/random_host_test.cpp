@@ -101,7 +101,7 @@ protected:
     void Instantiate() {
         const ffgl::ViewportRecord viewport = RandomViewport();
         Note("instantiate " + Describe(viewport));
-        session->setBinding(zthost::HostBinding{0, viewport});
+        session->setBinding(zt::host::HostBinding{0, viewport});
         void* handle = session->instantiate(viewport);
         ASSERT_NE(handle, nullptr) << "instantiation failed";
         Instance instance;
@@ -124,7 +124,7 @@ protected:
             // Now and then an index past the table: refused, nothing changes.
             const uint32_t index =
                 Chance(0.05) ? count + static_cast<uint32_t>(Int(0, 1000)) : static_cast<uint32_t>(Int(0, count - 1));
-            const std::optional<zthost::PluginLibrary::Range> range = plugin->parameterRange(index);
+            const std::optional<zt::host::PluginLibrary::Range> range = plugin->parameterRange(index);
             // An option's range names its first and last index: every option,
             // fractions included, lies below last + 1.
             const float top = plugin->parameterType(index) == ffgl::kTypeOption ? 1.0f : 0.0f;
@@ -229,23 +229,24 @@ protected:
         const int ph = std::max(1, static_cast<int>(h * Uniform(0.5, 2.0) * scale));
         const uint32_t hw = static_cast<uint32_t>(pw + (Chance(0.5) ? Int(0, 40) : 0));
         const uint32_t hh = static_cast<uint32_t>(ph + (Chance(0.5) ? Int(0, 20) : 0));
-        const zthost::TextureFormat formats[] = {zthost::TextureFormat::RGBA8, zthost::TextureFormat::RGBA16F,
-                                                 zthost::TextureFormat::RGBA32F};
-        const zthost::TextureFormat format = formats[Int(0, 2)];
-        const zthost::Picture picture = Chance(0.7) ? footage(pw, ph, instance.time) : zthost::testPattern(pw, ph);
+        const zt::host::TextureFormat formats[] = {zt::host::TextureFormat::RGBA8, zt::host::TextureFormat::RGBA16F,
+                                                   zt::host::TextureFormat::RGBA32F};
+        const zt::host::TextureFormat format = formats[Int(0, 2)];
+        const zt::media::Picture picture =
+            Chance(0.7) ? footage(pw, ph, instance.time) : zt::media::testPattern(pw, ph);
         std::ostringstream s;
         s << "frame at " << Describe(viewport) << ", picture " << pw << "x" << ph << " in " << hw << "x" << hh
           << " format " << static_cast<int>(format);
         Note(s.str());
 
-        const zthost::Texture texture = zthost::uploadPicture(picture, format, hw, hh);
+        const zt::host::Texture texture = zt::host::uploadPicture(picture, format, hw, hh);
         // The host's framebuffer need not hold its whole viewport.
-        zthost::RenderTarget out(std::min(viewport.x + viewport.width, 256u) + 1,
-                                 std::min(viewport.y + viewport.height, 64u) + 1);
+        zt::host::RenderTarget out(std::min(viewport.x + viewport.width, 256u) + 1,
+                                   std::min(viewport.y + viewport.height, 64u) + 1);
         out.clear({0.0f, 0.0f, 0.0f, 0.0f});
         EXPECT_EQ(session->process(instance.handle, out, viewport, {texture.record()}), ffgl::kSuccess) << s.str();
-        const zthost::Picture result = out.read();
-        session->setBinding(zthost::HostBinding{0, instance.viewport});
+        const zt::media::Picture result = out.read();
+        session->setBinding(zt::host::HostBinding{0, instance.viewport});
         const bool studio = instance.studio3D > 0.001f;
         const std::string bad = firstInvalidPixel(result, !studio, kTolerance);
         EXPECT_EQ(bad, "") << "after " << s.str() << (studio ? " (Studio 3D on)" : "");

@@ -8,32 +8,26 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <map>
 #include <string>
 
 #include "ffgl/abi.h"
 #include "host/host.h"
-#include "host_calls/plugin_fixture.h"
-#include "ztmedia/footage.h"
+#include "media/footage.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace robustness_test {
 
-inline zthost::Picture footage(int width, int height, double seconds) {
-    const ztmedia::Image image = ztmedia::footageFrame(width, height, seconds);
-    zthost::Picture p;
-    p.width = image.width;
-    p.height = image.height;
-    p.rgba = image.rgba;
-    return p;
+inline zt::media::Picture footage(int width, int height, double seconds) {
+    return zt::media::footageFrame(width, height, seconds);
 }
 
 // The first pixel that is not valid premultiplied colour: NaN or infinite
 // anywhere, alpha outside 0..1 or (when `colourWithinAlpha`) colour outside
 // 0..alpha, each with `tolerance`. Empty when there is none.
-inline std::string firstInvalidPixel(const zthost::Picture& p, bool colourWithinAlpha, float tolerance) {
+inline std::string firstInvalidPixel(const zt::media::Picture& p, bool colourWithinAlpha, float tolerance) {
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {
-            const zthost::RGBA c = p.at(x, y);
+            const zt::media::RGBA c = p.at(x, y);
             const float colour[3] = {c.r, c.g, c.b};
             bool ok = std::isfinite(c.a) && c.a >= -tolerance && c.a <= 1.0f + tolerance;
             for (float v : colour) {
@@ -57,18 +51,16 @@ inline unsigned long long envNumber(const char* name, unsigned long long fallbac
     return end != nullptr && *end == '\0' ? value : fallback;
 }
 
-class LiveHost : public PluginTest {
+class LiveHost : public zt::testing::PluginTest {
 protected:
     void SetUp() override {
         Load(ZT_TINTEL_PATH);
-        if (HasFatalFailure()) return;
-        for (uint32_t i = 0; i < plugin->numParameters(); ++i) params_[plugin->parameterName(i).value_or("")] = i;
+        // Read now, so the soak's heap figures never see the table arrive.
+        if (!HasFatalFailure()) Parameters();
     }
 
-    uint32_t Param(const std::string& name) const {
-        const auto it = params_.find(name);
-        return it == params_.end() ? ~0u : it->second;
-    }
+    // The index of a parameter by name, or ~0u: a host may ask for any.
+    uint32_t Param(const std::string& name) const { return Parameters().indexOf(name).value_or(~0u); }
 
     // The non-GL calls, checked like the GL ones: a host may make them with
     // its own drawing state bound, and they must leave it alone.
@@ -99,9 +91,6 @@ protected:
         session->clearContractViolations();
         return intact;
     }
-
-private:
-    std::map<std::string, uint32_t> params_;
 };
 
 }  // namespace robustness_test

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "host/gl_objects.h"
-#include "host/process_heap.h"
 #include "robust_fixture.h"
+#include "tests/support/gl_objects.h"
+#include "tests/support/process_heap.h"
 
 namespace robustness_test {
 namespace {
@@ -62,7 +62,7 @@ class Soak : public LiveHost {
 protected:
     void SetUp() override {
         LiveHost::SetUp();
-        ASSERT_TRUE(zthost::heapFigureIsExact())
+        ASSERT_TRUE(zt::testing::heapFigureIsExact())
             << "run with GLIBC_TUNABLES=glibc.malloc.tcache_count=0 (ctest sets it), or the heap figure drifts";
     }
 };
@@ -70,7 +70,7 @@ protected:
 TEST_F(Soak, GLObjectsAndHeapStayFlatWithEveryFeatureOn) {
     const unsigned long long frames =
         std::max<unsigned long long>(envNumber("ZT_SOAK_FRAMES", kDefaultFrames), 2 * kCycle);
-    session->setBinding(zthost::HostBinding{0, kViewport});
+    session->setBinding(zt::host::HostBinding{0, kViewport});
     void* instance = session->instantiate(kViewport);
     ASSERT_NE(instance, nullptr);
     struct Setting {
@@ -82,14 +82,14 @@ TEST_F(Soak, GLObjectsAndHeapStayFlatWithEveryFeatureOn) {
         ASSERT_EQ(SetParam(instance, Param(s.name), s.value), ffgl::kSuccess) << s.name;
     }
 
-    const zthost::RenderTarget out(kViewport.width, kViewport.height);
+    const zt::host::RenderTarget out(kViewport.width, kViewport.height);
     // The footage repeats every 4 s; precomputing one loop keeps the host's
     // own allocations out of the measurement.
-    std::vector<zthost::Texture> loop;
-    const int loopFrames = static_cast<int>(ztmedia::kFootageLoopSeconds / kStep + 0.5);
-    for (int i = 0; i < loopFrames; ++i) loop.push_back(zthost::uploadPicture(footage(160, 12, i * kStep)));
+    std::vector<zt::host::Texture> loop;
+    const int loopFrames = static_cast<int>(zt::media::kFootageLoopSeconds / kStep + 0.5);
+    for (int i = 0; i < loopFrames; ++i) loop.push_back(zt::host::uploadPicture(footage(160, 12, i * kStep)));
 
-    zthost::GLObjectCounts settled;
+    zt::testing::GLObjectCounts settled;
     size_t settledHeap = 0;
     std::vector<long long> growth;
     for (unsigned long long frame = 0; frame < frames; ++frame) {
@@ -109,7 +109,7 @@ TEST_F(Soak, GLObjectsAndHeapStayFlatWithEveryFeatureOn) {
             << "frame " << frame;
         // Reading the picture back also waits for the frame, so the driver's
         // queue cannot grow behind the measurement.
-        const zthost::Picture picture = out.read();
+        const zt::media::Picture picture = out.read();
         // Studio 3D is on: its colour push may carry colour a little outside
         // 0..alpha, so only finite values and alpha are checked.
         const std::string bad = firstInvalidPixel(picture, false, 1e-3f);
@@ -117,8 +117,8 @@ TEST_F(Soak, GLObjectsAndHeapStayFlatWithEveryFeatureOn) {
         ASSERT_TRUE(ContractIntact("frame " + std::to_string(frame)));
 
         if (inCycle != kCycle - 1) continue;
-        const zthost::GLObjectCounts counts = zthost::countGLObjects();
-        const size_t heap = zthost::heapBytesInUse();
+        const zt::testing::GLObjectCounts counts = zt::testing::countGLObjects();
+        const size_t heap = zt::testing::heapBytesInUse();
         if (frame + 1 == kCycle) {
             // The first cycle created everything any configuration needs.
             settled = counts;
@@ -145,15 +145,15 @@ TEST_F(Soak, GLObjectsAndHeapStayFlatWithEveryFeatureOn) {
 TEST_F(Soak, InstancesComeAndGoWithoutResidue) {
     const unsigned long long rounds = std::max<unsigned long long>(envNumber("ZT_SOAK_ROUNDS", 6), kWarmRounds + 1);
     const ffgl::ViewportRecord viewports[2] = {kViewport, {0, 0, 96, 3}};
-    const zthost::RenderTarget out(kViewport.width, kViewport.height);
-    const zthost::Texture input = zthost::uploadPicture(footage(160, 12, 1.0));
-    const zthost::GLObjectCounts before = zthost::countGLObjects();
+    const zt::host::RenderTarget out(kViewport.width, kViewport.height);
+    const zt::host::Texture input = zt::host::uploadPicture(footage(160, 12, 1.0));
+    const zt::testing::GLObjectCounts before = zt::testing::countGLObjects();
     size_t settledHeap = 0;
     std::vector<long long> growth;
     for (unsigned long long round = 0; round < rounds; ++round) {
         void* instances[2];
         for (int k = 0; k < 2; ++k) {
-            session->setBinding(zthost::HostBinding{0, viewports[k]});
+            session->setBinding(zt::host::HostBinding{0, viewports[k]});
             instances[k] = session->instantiate(viewports[k]);
             ASSERT_NE(instances[k], nullptr);
             // Debris and a reduced render scale: the shared canvases too.
@@ -173,12 +173,12 @@ TEST_F(Soak, InstancesComeAndGoWithoutResidue) {
         EXPECT_EQ(session->deinstantiate(instances[first]), ffgl::kSuccess);
         EXPECT_EQ(Call("deinitialise", ffgl::kDeinitialise, ffgl::mixedUInt(0), nullptr), ffgl::kSuccess);
         EXPECT_EQ(session->deinstantiate(instances[first ^ 1]), ffgl::kSuccess);
-        session->setBinding(zthost::HostBinding{0, kViewport});
+        session->setBinding(zt::host::HostBinding{0, kViewport});
         ASSERT_TRUE(ContractIntact("round " + std::to_string(round)));
 
-        const zthost::GLObjectCounts after = zthost::countGLObjects();
+        const zt::testing::GLObjectCounts after = zt::testing::countGLObjects();
         ASSERT_EQ(after, before) << "after round " << round;
-        const size_t heap = zthost::heapBytesInUse();
+        const size_t heap = zt::testing::heapBytesInUse();
         if (round + 1 <= kWarmRounds) {
             settledHeap = heap;
             continue;

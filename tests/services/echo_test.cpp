@@ -21,12 +21,12 @@ struct EchoView {
 constexpr int kNoFrame = -1000;
 
 // The frame whose grey fills column `column` of eight, exactly and evenly.
-int frameInColumn(const zthost::Picture& p, int column) {
+int frameInColumn(const zt::media::Picture& p, int column) {
     const int w = p.width / 8;
-    const zthost::RGBA first = p.at(w * column, 0);
+    const zt::media::RGBA first = p.at(w * column, 0);
     for (int y = 0; y < p.height; ++y) {
         for (int x = w * column; x < w * (column + 1); ++x) {
-            const zthost::RGBA c = p.at(x, y);
+            const zt::media::RGBA c = p.at(x, y);
             if (c.r != first.r || c.g != first.g || c.b != first.b || c.a != first.a) return kNoFrame;
         }
     }
@@ -37,9 +37,9 @@ int frameInColumn(const zthost::Picture& p, int column) {
     return frameOfLevel(first.r);
 }
 
-EchoView readEcho(const zthost::Picture& p) {
+EchoView readEcho(const zt::media::Picture& p) {
     EchoView v{};
-    const zthost::RGBA age = p.at(0, p.height / 2);
+    const zt::media::RGBA age = p.at(0, p.height / 2);
     v.age[0] = age.r;
     v.age[1] = age.g;
     v.age[2] = age.b;
@@ -204,7 +204,7 @@ TEST_F(EchoProbe, ResizeRefillsAtTheNewSize) {
     ring.ExpectShown(v, t);
 
     Set(instance, "Show", 1.0f);
-    const zthost::RGBA sizes = Frame(instance, t + 1.0 / 60.0, greyFrame(k + 1), larger).at(0, 0);
+    const zt::media::RGBA sizes = Frame(instance, t + 1.0 / 60.0, greyFrame(k + 1), larger).at(0, 0);
     EXPECT_EQ(sizes.r, 24.0f);
     EXPECT_EQ(sizes.g, 8.0f);
     EXPECT_EQ(sizes.b, 24.0f);
@@ -246,7 +246,7 @@ TEST_F(EchoDelayProbe, NanDelayDoesNotCaptureEveryFrame) {
     Set(instance, "Delay", std::numeric_limits<float>::quiet_NaN());
     bool capturedBefore = true;  // the first frame always fills the ring
     for (int k = 0; k < 16; ++k) {
-        const zthost::Picture out = Frame(instance, 1.0 + k / 60.0, greyFrame(k));
+        const zt::media::Picture out = Frame(instance, 1.0 + k / 60.0, greyFrame(k));
         ASSERT_TRUE(allFinite(out)) << "frame " << k;
         const EchoView v = readEcho(out);
         const bool captured = v.shown[0] == k;
@@ -273,11 +273,11 @@ TEST_F(Tintel, HostTimeJumpsLeaveThePictureAlone) {
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     for (int k = 0; k < 6; ++k) {
-        const zthost::Picture input = greyFrame(3 * k);
-        const zthost::Picture expected = Frame(a, steady[k], input);
-        const zthost::Picture got = Frame(b, jumpy[k], input);
-        EXPECT_EQ(zthost::maxDifference(got, expected), 0.0f)
-            << "frame " << k << ": " << zthost::firstDifference(got, expected, 0.0f);
+        const zt::media::Picture input = greyFrame(3 * k);
+        const zt::media::Picture expected = Frame(a, steady[k], input);
+        const zt::media::Picture got = Frame(b, jumpy[k], input);
+        EXPECT_EQ(zt::media::maxDifference(got, expected), 0.0f)
+            << "frame " << k << ": " << zt::media::firstDifference(got, expected, 0.0f);
     }
     ExpectContractIntact();
 }

@@ -24,7 +24,7 @@ protected:
 };
 
 // The pixel in the middle of column `column` of `columns`.
-zthost::RGBA column(const zthost::Picture& p, int column, int columns) {
+zt::media::RGBA column(const zt::media::Picture& p, int column, int columns) {
     return p.at(p.width * (2 * column + 1) / (2 * columns), p.height / 2);
 }
 
@@ -39,13 +39,13 @@ TEST_F(PreProbe, ValuesAreClampedAndTheProgramSeesItsInputs) {
     void* instance = Instantiate(kViewport);
     ASSERT_NE(instance, nullptr);
     Set(instance, "Level", 1.75f);
-    const zthost::Picture out = Frame(instance, 1.0, greyFrame(0));
-    const zthost::RGBA values = column(out, 0, 2);
+    const zt::media::Picture out = Frame(instance, 1.0, greyFrame(0));
+    const zt::media::RGBA values = column(out, 0, 2);
     expectClampedNear65000(values.r, -1.0f);
     expectClampedNear65000(values.g, 1.0f);
     EXPECT_EQ(values.b, -3.25f) << "negative values within the range are kept";
     EXPECT_EQ(values.a, 1.75f) << "parameter values reach the pre program";
-    const zthost::RGBA inputs = column(out, 1, 2);
+    const zt::media::RGBA inputs = column(out, 1, 2);
     EXPECT_EQ(inputs.r, 32.0f) << "resolution is the render size, at least 16 high";
     EXPECT_EQ(inputs.g, 16.0f);
     EXPECT_EQ(inputs.b, 32.0f) << "preTexel is one texel of the pre target";
@@ -73,7 +73,7 @@ TEST_F(PreProbe, SizeFollowsTheRenderSizeWithinTheBudget) {
         ASSERT_NE(instance, nullptr);
         Set(instance, "Render_Scale", c.renderScale);
         Set(instance, "Show", 2.0f);
-        const zthost::RGBA seen = Frame(instance, 1.0, greyFrame(0), viewport).at(0, 0);
+        const zt::media::RGBA seen = Frame(instance, 1.0, greyFrame(0), viewport).at(0, 0);
         EXPECT_NEAR(seen.r * 255.0f, c.renderWidth, 1e-3f) << "resolution in the pre program";
         EXPECT_NEAR(seen.g * 255.0f, c.renderHeight, 1e-3f);
         EXPECT_NEAR(seen.b * 255.0f, c.preWidth, 1e-3f) << "size of preTex";
@@ -89,18 +89,18 @@ TEST_F(PreFixedProbe, FixedSizeIsFullFloat) {
         const ffgl::ViewportRecord viewport{0, 0, width, 4};
         void* instance = Instantiate(viewport);
         ASSERT_NE(instance, nullptr);
-        const zthost::Picture out = Frame(instance, 1.0, greyFrame(0), viewport);
+        const zt::media::Picture out = Frame(instance, 1.0, greyFrame(0), viewport);
         // 32-bit float texels hold the clamp bounds exactly.
-        const zthost::RGBA values = column(out, 0, 2);
+        const zt::media::RGBA values = column(out, 0, 2);
         EXPECT_EQ(values.r, -65000.0f);
         EXPECT_EQ(values.g, 65000.0f);
-        const zthost::RGBA inputs = column(out, 1, 2);
+        const zt::media::RGBA inputs = column(out, 1, 2);
         EXPECT_EQ(inputs.r, static_cast<float>(width));
         // One over a seventh and a fifth, in single precision.
         EXPECT_FLOAT_EQ(inputs.b, 7.0f);
         EXPECT_FLOAT_EQ(inputs.a, 5.0f);
         Set(instance, "Show", 1.0f);
-        const zthost::RGBA seen = Frame(instance, 1.0 + 1 / 60.0, greyFrame(1), viewport).at(0, 0);
+        const zt::media::RGBA seen = Frame(instance, 1.0 + 1 / 60.0, greyFrame(1), viewport).at(0, 0);
         EXPECT_EQ(seen.r, 7.0f);
         EXPECT_EQ(seen.g, 5.0f);
         EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
@@ -110,12 +110,12 @@ TEST_F(PreFixedProbe, FixedSizeIsFullFloat) {
 
 // What the state probe's main pass wrote (see tests/plugins/state_probe.cpp).
 struct StateView {
-    zthost::RGBA chain;   // pass chain, frames since clearing, stored stateDt, -5 stored
-    zthost::RGBA passes;  // 1e6 stored, last stateIter, resolution.x, 1 / stateTexel.x
+    zt::media::RGBA chain;   // pass chain, frames since clearing, stored stateDt, -5 stored
+    zt::media::RGBA passes;  // 1e6 stored, last stateIter, resolution.x, 1 / stateTexel.x
     float mainDt;         // stateDt in the main pass
 };
 
-StateView readState(const zthost::Picture& p) {
+StateView readState(const zt::media::Picture& p) {
     return StateView{column(p, 0, 4), column(p, 1, 4), column(p, 2, 4).r};
 }
 
@@ -136,7 +136,7 @@ TEST_F(StateProbe, PassesRunInOrderEachReadingThePrevious) {
         EXPECT_EQ(v.passes.a, 32.0f) << "stateTexel is one texel of the memory";
     }
     Set(instance, "Show", 1.0f);
-    const zthost::RGBA seen = Frame(instance, 4.05, greyFrame(3)).at(0, 0);
+    const zt::media::RGBA seen = Frame(instance, 4.05, greyFrame(3)).at(0, 0);
     // The host viewport, each side at least 8.
     EXPECT_EQ(seen.r, 32.0f) << "size of stateTex";
     EXPECT_EQ(seen.g, 8.0f);

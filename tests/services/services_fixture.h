@@ -10,7 +10,7 @@
 #include <string>
 
 #include "host/host.h"
-#include "host_calls/plugin_fixture.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace services_test {
 
@@ -27,40 +27,40 @@ constexpr int kPictureHeight = 16;
 // Frame k shows an opaque grey of level (k + 20) / 255: exact in 8 bits and
 // different for every frame a test runs, so an echo names its frame.
 constexpr int kLevelOffset = 20;
-inline zthost::Picture greyFrame(int frame) {
+inline zt::media::Picture greyFrame(int frame) {
     const float level = static_cast<float>(frame + kLevelOffset) / 255.0f;
-    return zthost::Picture(kPictureWidth, kPictureHeight, {level, level, level, 1.0f});
+    return zt::media::Picture(kPictureWidth, kPictureHeight, {level, level, level, 1.0f});
 }
 inline int frameOfLevel(float level) { return static_cast<int>(std::lround(level * 255.0f)) - kLevelOffset; }
 
-inline bool allFinite(const zthost::Picture& p) {
+inline bool allFinite(const zt::media::Picture& p) {
     return std::all_of(p.rgba.begin(), p.rgba.end(), [](float v) { return std::isfinite(v); });
 }
 
-class ServiceTest : public PluginTest {
+class ServiceTest : public zt::testing::PluginTest {
 protected:
     // One frame at host time `seconds`: the picture in a texture twice its
     // size (so only part of it is visible), drawn into a float target of at
     // most 256 x 256 (a host's framebuffer need not hold its viewport).
     // Answers the process result and what the target holds.
-    uint32_t FrameAt(void* instance, double seconds, const zthost::Picture& input, const ffgl::ViewportRecord& viewport,
-                     zthost::Picture& result) {
+    uint32_t FrameAt(void* instance, double seconds, const zt::media::Picture& input,
+                     const ffgl::ViewportRecord& viewport, zt::media::Picture& result) {
         plugin->setTime(instance, seconds);
-        const zthost::Texture texture = zthost::uploadPicture(input, zthost::TextureFormat::RGBA8,
-                                                              2 * static_cast<uint32_t>(input.width),
-                                                              2 * static_cast<uint32_t>(input.height));
-        const zthost::RenderTarget out(std::min(viewport.width, 256u), std::min(viewport.height, 256u));
+        const zt::host::Texture texture =
+            zt::host::uploadPicture(input, zt::host::TextureFormat::RGBA8, 2 * static_cast<uint32_t>(input.width),
+                                    2 * static_cast<uint32_t>(input.height));
+        const zt::host::RenderTarget out(std::min(viewport.width, 256u), std::min(viewport.height, 256u));
         const uint32_t code = session->process(instance, out, viewport, {texture.record()});
         result = out.read();
         // Later calls must not bind the target once it is gone.
-        session->setBinding(zthost::HostBinding{0, viewport});
+        session->setBinding(zt::host::HostBinding{0, viewport});
         return code;
     }
 
     // The same where success is the only acceptable answer.
-    zthost::Picture Frame(void* instance, double seconds, const zthost::Picture& input,
-                          const ffgl::ViewportRecord& viewport = kViewport) {
-        zthost::Picture result;
+    zt::media::Picture Frame(void* instance, double seconds, const zt::media::Picture& input,
+                             const ffgl::ViewportRecord& viewport = kViewport) {
+        zt::media::Picture result;
         EXPECT_EQ(FrameAt(instance, seconds, input, viewport, result), ffgl::kSuccess) << "at " << seconds << " s";
         return result;
     }

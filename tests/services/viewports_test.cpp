@@ -11,8 +11,8 @@ struct Probe {
     const char* path;
     // What each probe shows with "Show" at 1: two sizes of its texture (or a
     // size and one over its texel), at a 1x1 and a 16384x16384 viewport.
-    zthost::RGBA tiny;
-    zthost::RGBA huge;
+    zt::media::RGBA tiny;
+    zt::media::RGBA huge;
 };
 
 void PrintTo(const Probe& p, std::ostream* os) { *os << p.name; }
@@ -25,7 +25,7 @@ protected:
 TEST_P(ExtremeViewports, TargetsKeepTheirFloorsAndBudgets) {
     struct Case {
         uint32_t side;
-        zthost::RGBA expected;
+        zt::media::RGBA expected;
     };
     for (const Case& c : {Case{1, GetParam().tiny}, Case{16384, GetParam().huge}}) {
         SCOPED_TRACE(testing::Message() << c.side << "x" << c.side);
@@ -36,7 +36,7 @@ TEST_P(ExtremeViewports, TargetsKeepTheirFloorsAndBudgets) {
         // Full size: the largest render size, without a scaled canvas.
         if (c.side > 1) Set(instance, "Render_Scale", 1.0f);
         for (int k = 0; k < 2; ++k) {
-            zthost::Picture out;
+            zt::media::Picture out;
             const uint32_t result = FrameAt(instance, 1.0 + k / 60.0, greyFrame(k), viewport, out);
             if (result != ffgl::kSuccess) {
                 // Only a target GL cannot allocate may stop the frame.
@@ -45,7 +45,7 @@ TEST_P(ExtremeViewports, TargetsKeepTheirFloorsAndBudgets) {
                 continue;
             }
             EXPECT_TRUE(allFinite(out));
-            const zthost::RGBA seen = out.at(0, 0);
+            const zt::media::RGBA seen = out.at(0, 0);
             // One over a texel is exact for powers of two only (the fixed 7 x 5).
             EXPECT_EQ(seen.r, c.expected.r) << "frame " << k;
             EXPECT_EQ(seen.g, c.expected.g) << "frame " << k;

@@ -237,7 +237,7 @@ TEST_F(RigTest, Fbm2DoesNotChangeWithTime) {
 // ---------------------------------------------------------------- input access
 
 // Pixels whose mask under each mode is known: premultiplied colour.
-const std::vector<zthost::RGBA> kMaskPixels = {
+const std::vector<zt::media::RGBA> kMaskPixels = {
     {0.0f, 0.0f, 0.0f, 0.0f},      // transparent
     {0.9f, 0.9f, 0.9f, 1.0f},      // opaque, luma 0.9
     {0.25f, 0.25f, 0.25f, 0.5f},   // half covered, straight luma 0.5
@@ -262,7 +262,7 @@ TEST_P(MaskAt, FollowsScopeAndMaskSource) {
     const MaskMode& m = GetParam();
     const int n = static_cast<int>(kMaskPixels.size());
     RunOptions o;
-    o.input = zthost::Picture(n, 1);
+    o.input = zt::media::Picture(n, 1);
     std::vector<Args> cases;
     for (int i = 0; i < n; ++i) {
         o.input->set(i, 0, kMaskPixels[static_cast<size_t>(i)]);
@@ -290,8 +290,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, MaskAt,
                              MaskMode{"luma key 0", 1.0f, 1.0f, 0.0f, {0, 1, 1, 1, 0, 1}}));
 
 // A 4 x 2 picture in a 7 x 5 texture whose outside is loud magenta.
-zthost::Picture smallPicture() {
-    zthost::Picture p(4, 2);
+zt::media::Picture smallPicture() {
+    zt::media::Picture p(4, 2);
     for (int y = 0; y < 2; ++y) {
         for (int x = 0; x < 4; ++x) {
             const float a = 0.5f + 0.125f * static_cast<float>(x);
@@ -322,7 +322,7 @@ TEST_F(RigTest, SrcPMOutsideThePictureRepeatsItsBorder) {
     for (const Case& c : table) cases.push_back(args(c.p));
     const std::vector<Vec4> got = Run("R = srcPM( A.xy );", cases, o);
     for (size_t i = 0; i < table.size(); ++i) {
-        const zthost::RGBA t = o.input->at(table[i].x, table[i].y);
+        const zt::media::RGBA t = o.input->at(table[i].x, table[i].y);
         EXPECT_TRUE(near(got[i], {t.r, t.g, t.b, t.a}, 1e-4f))
             << "srcPM" << show(table[i].p) << " = " << show(got[i]) << ", want texel (" << table[i].x << ", "
             << table[i].y << ")";
@@ -341,8 +341,8 @@ Vec4 rampAt(float u, float v) {
             0.2f + 0.1f * u - 0.2f * v};
 }
 
-zthost::Picture rampField() {
-    zthost::Picture p(kFieldW, kFieldH);
+zt::media::Picture rampField() {
+    zt::media::Picture p(kFieldW, kFieldH);
     for (int y = 0; y < kFieldH; ++y) {
         for (int x = 0; x < kFieldW; ++x) {
             const Vec4 c = rampAt((static_cast<float>(x) + 0.5f) / kFieldW, (static_cast<float>(y) + 0.5f) / kFieldH);
@@ -352,7 +352,7 @@ zthost::Picture rampField() {
     return p;
 }
 
-zthost::Picture flatField(const zthost::RGBA& value) { return zthost::Picture(kFieldW, kFieldH, value); }
+zt::media::Picture flatField(const zt::media::RGBA& value) { return zt::media::Picture(kFieldW, kFieldH, value); }
 
 TEST_F(RigTest, FieldGradIsTheSlopeOfTheChannel) {
     RunOptions o;
@@ -442,7 +442,7 @@ TEST_F(RigTest, Vol3DShadesReliefFromTheMaskField) {
 TEST_F(RigTest, Vol3DLeavesColourAloneWhenOffFlatOrOutsideTheMask) {
     struct Case {
         const char* what;
-        zthost::Picture field;
+        zt::media::Picture field;
         float amt;
     };
     const std::vector<Case> table = {
@@ -472,7 +472,7 @@ TEST_F(RigTest, Vol3DLeavesColourAloneWhenOffFlatOrOutsideTheMask) {
 TEST_F(RigTest, Make3DPMWithZeroArgumentsReturnsItsInput) {
     RunOptions o;
     o.maskField = rampField();  // relief, edges and shadows would all show here
-    o.input = zthost::Picture(8, 8, {0.3f, 0.6f, 0.1f, 0.8f});
+    o.input = zt::media::Picture(8, 8, {0.3f, 0.6f, 0.1f, 0.8f});
     o.uniforms["time"] = {3.0f};
     const std::vector<Vec4> fx = {
         {0.2f, 0.3f, 0.4f, 0.5f},    {0.5f, 0.5f, 0.5f, 1.0f}, {0.0f, 0.0f, 0.0f, 0.0f},

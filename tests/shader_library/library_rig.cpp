@@ -158,24 +158,24 @@ std::optional<std::vector<Vec4>> LibraryRig::run(const std::string& body, const 
     if (program == 0) return std::nullopt;
 
     // One float texture per argument slot, one texel per case.
-    std::vector<zthost::Texture> args;
+    std::vector<zt::host::Texture> args;
     for (int slot = 0; slot < 3; ++slot) {
-        zthost::Picture p(width, height);
+        zt::media::Picture p(width, height);
         for (int i = 0; i < count; ++i) {
             const Vec4& v = cases[static_cast<size_t>(i)][static_cast<size_t>(slot)];
             p.set(i % width, i / width, {v.x, v.y, v.z, v.w});
         }
-        args.push_back(zthost::uploadPicture(p, zthost::TextureFormat::RGBA32F));
+        args.push_back(zt::host::uploadPicture(p, zt::host::TextureFormat::RGBA32F));
     }
-    std::optional<zthost::Texture> input;
+    std::optional<zt::host::Texture> input;
     if (options.input) {
-        input = zthost::uploadPicture(*options.input, zthost::TextureFormat::RGBA32F, options.inputHardwareWidth,
-                                      options.inputHardwareHeight);
+        input = zt::host::uploadPicture(*options.input, zt::host::TextureFormat::RGBA32F, options.inputHardwareWidth,
+                                        options.inputHardwareHeight);
     }
-    std::optional<zthost::Texture> mask;
-    if (options.maskField) mask = zthost::uploadPicture(*options.maskField, zthost::TextureFormat::RGBA32F);
+    std::optional<zt::host::Texture> mask;
+    if (options.maskField) mask = zt::host::uploadPicture(*options.maskField, zt::host::TextureFormat::RGBA32F);
 
-    zthost::RenderTarget target(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    zt::host::RenderTarget target(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
     target.clear({-7.0f, -7.0f, -7.0f, -7.0f});
 
     glUseProgram(program);
@@ -234,10 +234,10 @@ std::optional<std::vector<Vec4>> LibraryRig::run(const std::string& body, const 
     }
     glActiveTexture(GL_TEXTURE0);
 
-    const zthost::Picture out = target.read();
+    const zt::media::Picture out = target.read();
     std::vector<Vec4> results;
     for (int i = 0; i < count; ++i) {
-        const zthost::RGBA c = out.at(i % width, i / width);
+        const zt::media::RGBA c = out.at(i % width, i / width);
         results.push_back({c.r, c.g, c.b, c.a});
     }
     return results;

@@ -33,12 +33,12 @@ struct RunOptions {
     std::map<std::string, std::vector<float>> uniforms;
     // Bound to inputTexture (unit 0) in a texture of this hardware size
     // (0 = the picture's size); maxUV follows unless set in `uniforms`.
-    std::optional<zthost::Picture> input;
+    std::optional<zt::media::Picture> input;
     unsigned inputHardwareWidth = 0;
     unsigned inputHardwareHeight = 0;
     // Bound to maskField (unit 1) as RGBA32F with linear filtering;
     // fieldTexel follows its size unless set in `uniforms`.
-    std::optional<zthost::Picture> maskField;
+    std::optional<zt::media::Picture> maskField;
     // The test main passes through the safe-math rewriting like effect code.
     bool rewriteMain = true;
     // Lay the cases out in rows of at most this many pixels.

@@ -148,7 +148,7 @@ TEST(AssembledPrograms, PassTheReferenceCompiler) {
 
 TEST(AssembledPrograms, CompileAndLinkOnTheDriver) {
     std::string error;
-    auto context = zthost::GLContext::create(error);
+    auto context = zt::host::GLContext::create(error);
     ASSERT_TRUE(context) << error;
     for (const Program& p : allPrograms()) {
         EXPECT_EQ(ztlib::compileAndLink(p.vertex, p.fragment), "") << p.name;

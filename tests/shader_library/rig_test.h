@@ -39,7 +39,7 @@ class RigTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        context = zthost::GLContext::create(error);
+        context = zt::host::GLContext::create(error);
         ASSERT_TRUE(context) << error;
     }
 
@@ -52,7 +52,7 @@ protected:
         return *out;
     }
 
-    std::unique_ptr<zthost::GLContext> context;
+    std::unique_ptr<zt::host::GLContext> context;
     LibraryRig rig;
 };
 

@@ -34,13 +34,13 @@ class TintelOutput : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        context = zthost::GLContext::create(error);
+        context = zt::host::GLContext::create(error);
         ASSERT_TRUE(context) << error;
-        plugin = zthost::PluginLibrary::open(ZT_TINTEL_PATH, error);
+        plugin = zt::host::PluginLibrary::open(ZT_TINTEL_PATH, error);
         ASSERT_TRUE(plugin) << error;
-        session = std::make_unique<zthost::Session>(*context, *plugin);
+        session = std::make_unique<zt::host::Session>(*context, *plugin);
         // One output target for the whole test: the session keeps binding it.
-        target = std::make_unique<zthost::RenderTarget>(kW, kH);
+        target = std::make_unique<zt::host::RenderTarget>(kW, kH);
         session->setBinding(*target, kViewport);
     }
 
@@ -56,40 +56,40 @@ protected:
 
     // A fresh instance with Inertia 0 and the given settings draws `frames`
     // frames of the picture; the last one is returned.
-    zthost::Picture Render(const zthost::Picture& picture, const std::vector<Setting>& settings = {},
-                           zthost::TextureFormat format = zthost::TextureFormat::RGBA32F, uint32_t hardwareWidth = 0,
-                           uint32_t hardwareHeight = 0, int frames = 2,
-                           const zthost::RGBA& outside = {1.0f, 0.0f, 1.0f, 1.0f}) {
+    zt::media::Picture Render(const zt::media::Picture& picture, const std::vector<Setting>& settings = {},
+                              zt::host::TextureFormat format = zt::host::TextureFormat::RGBA32F,
+                              uint32_t hardwareWidth = 0, uint32_t hardwareHeight = 0, int frames = 2,
+                              const zt::media::RGBA& outside = {1.0f, 0.0f, 1.0f, 1.0f}) {
         void* instance = session->instantiate(kViewport);
         EXPECT_NE(instance, nullptr);
         if (instance == nullptr) return {};
         EXPECT_EQ(plugin->setParameter(instance, kInertia, 0.0f), ffgl::kSuccess);
         for (const Setting& s : settings) EXPECT_EQ(plugin->setParameter(instance, s.index, s.value), ffgl::kSuccess);
-        zthost::Texture texture = zthost::uploadPicture(picture, format, hardwareWidth, hardwareHeight, outside);
+        zt::host::Texture texture = zt::host::uploadPicture(picture, format, hardwareWidth, hardwareHeight, outside);
         target->clear({0.5f, 0.5f, 0.5f, 0.5f});
         for (int f = 0; f < frames; ++f) {
             EXPECT_EQ(session->process(instance, *target, kViewport, {texture.record()}), ffgl::kSuccess);
         }
-        zthost::Picture result = target->read();
+        zt::media::Picture result = target->read();
         EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
         return result;
     }
 
-    std::unique_ptr<zthost::GLContext> context;
-    std::unique_ptr<zthost::PluginLibrary> plugin;
-    std::unique_ptr<zthost::Session> session;
-    std::unique_ptr<zthost::RenderTarget> target;
+    std::unique_ptr<zt::host::GLContext> context;
+    std::unique_ptr<zt::host::PluginLibrary> plugin;
+    std::unique_ptr<zt::host::Session> session;
+    std::unique_ptr<zt::host::RenderTarget> target;
 };
 
 float uvY(int row) { return (static_cast<float>(row) + 0.5f) / kH; }
 
-std::string show(const zthost::RGBA& c) {
+std::string show(const zt::media::RGBA& c) {
     return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", " +
            std::to_string(c.a) + ")";
 }
 
 struct GreyCase {
-    zthost::TextureFormat format;
+    zt::host::TextureFormat format;
     float tolerance;  // three decimals, plus 8-bit input steps where they apply
 };
 
@@ -102,13 +102,13 @@ TEST_P(TintelGrey, MidGreyRunsFromTheBottomHueToTheTopHue) {
     const float bottom[3] = {0.519f, 0.602f, 0.678f};
     const float middle[3] = {0.599f, 0.569f, 0.650f};
     const float top[3] = {0.678f, 0.535f, 0.621f};
-    const zthost::Picture out = Render(zthost::Picture(kW, kH, {0.5f, 0.5f, 0.5f, 1.0f}), {}, GetParam().format);
+    const zt::media::Picture out = Render(zt::media::Picture(kW, kH, {0.5f, 0.5f, 0.5f, 1.0f}), {}, GetParam().format);
     ASSERT_EQ(out.width, kW);
     const float tol = GetParam().tolerance;
     for (int y = 0; y < kH; ++y) {
         const float t = uvY(y);
         for (int x = 0; x < kW; ++x) {
-            const zthost::RGBA c = out.at(x, y);
+            const zt::media::RGBA c = out.at(x, y);
             const float got[3] = {c.r, c.g, c.b};
             for (int k = 0; k < 3; ++k) {
                 const float want = t < 0.5f ? bottom[k] + (middle[k] - bottom[k]) * t * 2.0f
@@ -121,7 +121,7 @@ TEST_P(TintelGrey, MidGreyRunsFromTheBottomHueToTheTopHue) {
     // The quoted end values themselves, from the two outermost rows.
     for (int k = 0; k < 3; ++k) {
         const auto ch = [&](int row) {
-            const zthost::RGBA c = out.at(kW / 2, row);
+            const zt::media::RGBA c = out.at(kW / 2, row);
             return k == 0 ? c.r : k == 1 ? c.g : c.b;
         };
         EXPECT_NEAR(1.5f * ch(0) - 0.5f * ch(1), bottom[k], tol) << "bottom edge, channel " << k;
@@ -131,16 +131,16 @@ TEST_P(TintelGrey, MidGreyRunsFromTheBottomHueToTheTopHue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(InputFormats, TintelGrey,
-                         ::testing::Values(GreyCase{zthost::TextureFormat::RGBA32F, kAbout},
+                         ::testing::Values(GreyCase{zt::host::TextureFormat::RGBA32F, kAbout},
                                            // 0.5 arrives as 128/255; the look scales it by about 1.1.
-                                           GreyCase{zthost::TextureFormat::RGBA8, kAbout + 0.003f}));
+                                           GreyCase{zt::host::TextureFormat::RGBA8, kAbout + 0.003f}));
 
 TEST_F(TintelOutput, BlackBecomesTheHazeGrey) {
-    const zthost::Picture out = Render(zthost::Picture(kW, kH, {0.0f, 0.0f, 0.0f, 1.0f}));
+    const zt::media::Picture out = Render(zt::media::Picture(kW, kH, {0.0f, 0.0f, 0.0f, 1.0f}));
     ASSERT_EQ(out.width, kW);
     for (int y = 0; y < kH; ++y) {
         for (int x = 0; x < kW; ++x) {
-            const zthost::RGBA c = out.at(x, y);
+            const zt::media::RGBA c = out.at(x, y);
             ASSERT_NEAR(c.r, 0.11f, kAbout) << show(c);
             ASSERT_NEAR(c.g, 0.11f, kAbout) << show(c);
             ASSERT_NEAR(c.b, 0.11f, kAbout) << show(c);
@@ -150,10 +150,10 @@ TEST_F(TintelOutput, BlackBecomesTheHazeGrey) {
 }
 
 TEST_F(TintelOutput, WhiteClipsToTheBottomHue) {
-    const zthost::Picture out = Render(zthost::Picture(kW, kH, {1.0f, 1.0f, 1.0f, 1.0f}));
+    const zt::media::Picture out = Render(zt::media::Picture(kW, kH, {1.0f, 1.0f, 1.0f, 1.0f}));
     ASSERT_EQ(out.width, kW);
-    const zthost::RGBA r0 = out.at(kW / 2, 0);
-    const zthost::RGBA r1 = out.at(kW / 2, 1);
+    const zt::media::RGBA r0 = out.at(kW / 2, 0);
+    const zt::media::RGBA r1 = out.at(kW / 2, 1);
     // Red still rises with the height there; green and blue are clipped.
     EXPECT_NEAR(1.5f * r0.r - 0.5f * r1.r, 0.929f, kAbout) << show(r0) << " " << show(r1);
     EXPECT_NEAR(r0.g, 1.0f, 1e-5f) << show(r0);
@@ -161,7 +161,7 @@ TEST_F(TintelOutput, WhiteClipsToTheBottomHue) {
     EXPECT_NEAR(r0.a, 1.0f, 1e-6f) << show(r0);
     for (int y = 0; y < kH; ++y) {
         for (int x = 0; x < kW; ++x) {
-            const zthost::RGBA c = out.at(x, y);
+            const zt::media::RGBA c = out.at(x, y);
             ASSERT_LE(std::max({c.r, c.g, c.b}), 1.0f) << "(" << x << ", " << y << ") " << show(c);
         }
     }
@@ -171,18 +171,19 @@ TEST_F(TintelOutput, TransparentStaysTransparentBlack) {
     const std::vector<std::vector<Setting>> settings = {
         {}, {{kHaze, 1.0f}, {kShift, 1.0f}}, {{kVolume3D, 1.0f}}, {{kMix, 0.0f}}};
     for (const auto& s : settings) {
-        const zthost::Picture out = Render(zthost::Picture(kW, kH, {0.0f, 0.0f, 0.0f, 0.0f}), s);
+        const zt::media::Picture out = Render(zt::media::Picture(kW, kH, {0.0f, 0.0f, 0.0f, 0.0f}), s);
         ASSERT_EQ(out.width, kW);
-        EXPECT_EQ(zthost::maxDifference(out, zthost::Picture(kW, kH)), 0.0f)
-            << "with " << s.size() << " settings: " << zthost::firstDifference(out, zthost::Picture(kW, kH), 0.0f);
+        EXPECT_EQ(zt::media::maxDifference(out, zt::media::Picture(kW, kH)), 0.0f)
+            << "with " << s.size()
+            << " settings: " << zt::media::firstDifference(out, zt::media::Picture(kW, kH), 0.0f);
     }
 }
 
 TEST_F(TintelOutput, MixZeroReturnsTheSource) {
-    const zthost::Picture in = zthost::testPattern(kW, kH);
-    const zthost::Picture out = Render(in, {{kMix, 0.0f}}, zthost::TextureFormat::RGBA8);
+    const zt::media::Picture in = zt::media::testPattern(kW, kH);
+    const zt::media::Picture out = Render(in, {{kMix, 0.0f}}, zt::host::TextureFormat::RGBA8);
     // Un-premultiplying and premultiplying again costs only rounding.
-    EXPECT_LT(zthost::maxDifference(out, in), 1e-4f) << zthost::firstDifference(out, in, 1e-4f);
+    EXPECT_LT(zt::media::maxDifference(out, in), 1e-4f) << zt::media::firstDifference(out, in, 1e-4f);
 }
 
 // The same picture alone in its texture and inside a larger one filled with
@@ -195,13 +196,14 @@ TEST_F(TintelOutput, MixZeroReturnsTheSource) {
 class TintelInsideLargerTexture : public TintelOutput, public ::testing::WithParamInterface<std::vector<Setting>> {};
 
 TEST_P(TintelInsideLargerTexture, NeverShowsWhatLiesOutsideThePicture) {
-    const zthost::Picture in = zthost::testPattern(kW, kH);
-    const zthost::Picture alone = Render(in, GetParam(), zthost::TextureFormat::RGBA8, 0, 0, 3);
-    const zthost::Picture inside = Render(in, GetParam(), zthost::TextureFormat::RGBA8, kW + 13, kH + 13, 3);
-    const zthost::Picture insideGreen =
-        Render(in, GetParam(), zthost::TextureFormat::RGBA8, kW + 13, kH + 13, 3, {0.0f, 1.0f, 0.0f, 1.0f});
-    EXPECT_EQ(zthost::maxDifference(inside, insideGreen), 0.0f) << zthost::firstDifference(inside, insideGreen, 0.0f);
-    EXPECT_LT(zthost::maxDifference(inside, alone), 2e-3f) << zthost::firstDifference(inside, alone, 2e-3f);
+    const zt::media::Picture in = zt::media::testPattern(kW, kH);
+    const zt::media::Picture alone = Render(in, GetParam(), zt::host::TextureFormat::RGBA8, 0, 0, 3);
+    const zt::media::Picture inside = Render(in, GetParam(), zt::host::TextureFormat::RGBA8, kW + 13, kH + 13, 3);
+    const zt::media::Picture insideGreen =
+        Render(in, GetParam(), zt::host::TextureFormat::RGBA8, kW + 13, kH + 13, 3, {0.0f, 1.0f, 0.0f, 1.0f});
+    EXPECT_EQ(zt::media::maxDifference(inside, insideGreen), 0.0f)
+        << zt::media::firstDifference(inside, insideGreen, 0.0f);
+    EXPECT_LT(zt::media::maxDifference(inside, alone), 2e-3f) << zt::media::firstDifference(inside, alone, 2e-3f);
 }
 
 // Studio 3D is not combined with "Person" here: its edge tube drifts with the
@@ -213,8 +215,8 @@ INSTANTIATE_TEST_SUITE_P(Settings, TintelInsideLargerTexture,
                                            std::vector<Setting>{{kStudio3D, 1.0f}}));
 
 // A picture with transparent, faint and opaque parts, for the bad-input runs.
-zthost::Picture mixedPicture(int w, int h) {
-    zthost::Picture p = zthost::testPattern(w, h);
+zt::media::Picture mixedPicture(int w, int h) {
+    zt::media::Picture p = zt::media::testPattern(w, h);
     for (int x = 0; x < w; ++x) {
         p.set(x, 0, {0.0f, 0.0f, 0.0f, 0.0f});
         p.set(x, 1, {0.0f, 0.0f, 0.0f, 0.0f});
@@ -225,11 +227,11 @@ zthost::Picture mixedPicture(int w, int h) {
 }
 
 // NaN or infinity anywhere, alpha outside 0..1, or (strict) colour outside 0..alpha.
-std::string firstInvalid(const zthost::Picture& p, bool strict = true) {
+std::string firstInvalid(const zt::media::Picture& p, bool strict = true) {
     const float eps = 1e-5f;
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {
-            const zthost::RGBA c = p.at(x, y);
+            const zt::media::RGBA c = p.at(x, y);
             const bool finite = std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a);
             const bool premultiplied =
                 c.r >= -eps && c.g >= -eps && c.b >= -eps && c.r <= c.a + eps && c.g <= c.a + eps && c.b <= c.a + eps;
@@ -284,16 +286,16 @@ TEST_P(TintelBadValues, GiveAValidPremultipliedPicture) {
     // NaN, infinity and the alpha range are checked.
     const bool strict = !(GetParam().allOn && index == kStudio3D);
 
-    zthost::RenderTarget wide(kWideW, kWideH);
+    zt::host::RenderTarget wide(kWideW, kWideH);
     session->setBinding(wide, kWide);
     // Before `wide` goes, even on an early return, the session binds the
     // fixture's target again.
     struct RestoreBinding {
-        zthost::Session& session;
-        const zthost::RenderTarget& target;
+        zt::host::Session& session;
+        const zt::host::RenderTarget& target;
         ~RestoreBinding() { session.setBinding(target, kViewport); }
     } restore{*session, *target};
-    zthost::Texture texture = zthost::uploadPicture(mixedPicture(kWideW, kWideH), zthost::TextureFormat::RGBA8);
+    zt::host::Texture texture = zt::host::uploadPicture(mixedPicture(kWideW, kWideH), zt::host::TextureFormat::RGBA8);
     void* instance = session->instantiate(kWide);
     ASSERT_NE(instance, nullptr);
     if (index != kInertia) {

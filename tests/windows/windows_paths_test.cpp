@@ -158,16 +158,16 @@ TEST(WindowsPerfLog, MarkerInTheDocumentsFolderStartsTheDllsLog) {
     ASSERT_EQ(_putenv("FX_PERF="), 0);
 
     std::string error;
-    auto context = zthost::GLContext::create(error);
+    auto context = zt::host::GLContext::create(error);
     ASSERT_TRUE(context) << error;
-    auto plugin = zthost::PluginLibrary::open(ZT_TINTEL_PATH, error);
+    auto plugin = zt::host::PluginLibrary::open(ZT_TINTEL_PATH, error);
     ASSERT_TRUE(plugin) << error;
-    zthost::Session session(*context, *plugin);
+    zt::host::Session session(*context, *plugin);
     const ffgl::ViewportRecord viewport{0, 0, 96, 6};
     void* instance = session.instantiate(viewport);
     ASSERT_NE(instance, nullptr);
-    zthost::Texture input = zthost::uploadPicture(zthost::Picture(96, 6, {0.5f, 0.5f, 0.5f, 1.0f}));
-    zthost::RenderTarget out(96, 6);
+    zt::host::Texture input = zt::host::uploadPicture(zt::media::Picture(96, 6, {0.5f, 0.5f, 0.5f, 1.0f}));
+    zt::host::RenderTarget out(96, 6);
 
     // The marker is seen at the first frame and the first line covers five
     // seconds of frames; the bound only keeps a broken log from hanging.

@@ -1,0 +1,110 @@
+#include "media/png_io.h"
+
+#include <png.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zt::media {
+namespace {
+
+void setError(std::string* error, const std::string& message) {
+    if (error) *error = message;
+}
+
+std::uint8_t toByte(double v) {
+    if (!(v > 0.0)) return 0;  // also maps NaN to 0
+    if (v >= 1.0) return 255;
+    return static_cast<std::uint8_t>(std::lround(v * 255.0));
+}
+
+// PNG rows are stored in the file's order, ours bottom-up.
+std::size_t fileRowToPictureRow(int fileRow, int height) { return static_cast<std::size_t>(height - 1 - fileRow); }
+
+}  // namespace
+
+bool writePng(const std::string& path, const Picture& image, std::string* error) {
+    if (image.empty() || image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
+        setError(error, "cannot write an empty or malformed image to " + path);
+        return false;
+    }
+    const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
+    std::vector<std::uint8_t> bytes(stride * image.height);
+    for (int fileRow = 0; fileRow < image.height; ++fileRow) {
+        const float* src = image.rgba.data() + fileRowToPictureRow(fileRow, image.height) * stride;
+        std::uint8_t* dst = bytes.data() + fileRow * stride;
+        for (int x = 0; x < image.width; ++x, src += 4, dst += 4) {
+            const double a = src[3];
+            const double inv = a > 1e-4 ? 1.0 / a : 1.0;
+            for (int c = 0; c < 3; ++c) dst[c] = toByte(src[c] * inv);
+            dst[3] = toByte(a);
+        }
+    }
+
+    // libpng's simplified API does its own setjmp/longjmp and reports errors
+    // through `message`, so nothing unwinds through our frames.
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    png.format = PNG_FORMAT_RGBA;
+    if (!png_image_write_to_file(&png, path.c_str(), 0, bytes.data(), static_cast<png_int_32>(stride), nullptr)) {
+        setError(error, "cannot write " + path + ": " + png.message);
+        png_image_free(&png);
+        return false;
+    }
+    png_image_free(&png);
+    return true;
+}
+
+bool readPng(const std::string& path, Picture* out, std::string* error) {
+    if (!out) {
+        setError(error, "no output image given for " + path);
+        return false;
+    }
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) {
+        setError(error, "cannot read " + path + ": " + png.message);
+        png_image_free(&png);
+        return false;
+    }
+    // Keep a corrupt header from asking for an absurd allocation.
+    constexpr png_uint_32 kMaxSide = 1u << 15;
+    if (png.width == 0 || png.height == 0 || png.width > kMaxSide || png.height > kMaxSide) {
+        setError(error, "cannot read " + path + ": unsupported size " + std::to_string(png.width) + "x" +
+                            std::to_string(png.height));
+        png_image_free(&png);
+        return false;
+    }
+    png.format = PNG_FORMAT_RGBA;
+    const std::size_t stride = static_cast<std::size_t>(png.width) * 4;
+    std::vector<std::uint8_t> bytes(stride * png.height);
+    if (!png_image_finish_read(&png, nullptr, bytes.data(), static_cast<png_int_32>(stride), nullptr)) {
+        setError(error, "cannot decode " + path + ": " + png.message);
+        png_image_free(&png);
+        return false;
+    }
+
+    Picture img(static_cast<int>(png.width), static_cast<int>(png.height));
+    png_image_free(&png);
+    for (int fileRow = 0; fileRow < img.height; ++fileRow) {
+        const std::uint8_t* src = bytes.data() + fileRow * stride;
+        float* dst = img.rgba.data() + fileRowToPictureRow(fileRow, img.height) * stride;
+        for (int x = 0; x < img.width; ++x, src += 4, dst += 4) {
+            const float a = src[3] / 255.0f;
+            for (int c = 0; c < 3; ++c) dst[c] = src[c] / 255.0f * a;
+            dst[3] = a;
+        }
+    }
+    *out = std::move(img);
+    return true;
+}
+
+}  // namespace zt::media

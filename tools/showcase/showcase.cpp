@@ -1,0 +1,216 @@
+// Renders the built-in footage through a plugin at a few settings and writes
+// the frames and a labelled before/after contact sheet, so a user sees what
+// the effect does without a VJ application.
+//
+//   zt-showcase [--plugin PATH] OUT_DIR [WIDTH HEIGHT]
+//
+// Without --plugin it loads the Zenti Tintel shipped with it (next to the
+// program, else in ../lib/zenti-tintel/).
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/host.h"
+#include "media/contact_sheet.h"
+#include "media/footage.h"
+#include "media/picture.h"
+#include "media/png_io.h"
+
+namespace zt::showcase {
+namespace {
+
+struct Row {
+    const char* label;
+    std::vector<std::pair<const char*, float>> settings;  // by parameter name
+    // The figure alone with its matte shows what the mask-driven features
+    // do; over its textured backdrop it shows the look on a full picture.
+    media::Background background = media::Background::Textured;
+    bool source = false;  // the footage itself
+};
+
+const std::vector<Row>& lookRows() {
+    static const std::vector<Row> r = {
+        {"Source", {}, media::Background::Textured, true},
+        {"Default", {}},
+        {"Haze 1, Shift 1", {{"Haze", 1.0f}, {"Shift", 1.0f}}},
+        {"Hues 0.1 / 0.7", {{"Hue_Top", 0.1f}, {"Hue_Bottom", 0.7f}}},
+        {"Mix 0.5", {{"Mix", 0.5f}}},
+        {"Motion reveal", {{"Motion_Mode", 1.0f}}},
+        {"Source matte", {}, media::Background::Transparent, true},
+        {"Volume 3D 1", {{"Volume_3D", 1.0f}, {"Scope", 1.0f}}, media::Background::Transparent},
+        {"Studio 3D 1", {{"Studio_3D", 1.0f}, {"Scope", 1.0f}}, media::Background::Transparent},
+        {"Inertia 2", {{"Inertia", 2.0f}, {"Scope", 1.0f}}, media::Background::Transparent},
+    };
+    return r;
+}
+
+// Pieces break off the moving edges of the figure, so the figure is keyed
+// by its matte.
+const std::vector<Row>& materialRows() {
+    static const std::vector<Row> r = [] {
+        const char* names[] = {"Fragment", "Solid", "Leaf Paper", "Water", "Viscous",
+                               "Gas Fire", "Light", "Sparks", "Sand Dust", "Digital"};
+        std::vector<Row> rows;
+        for (int i = 0; i < 10; ++i) {
+            rows.push_back(Row{names[i],
+                               {{"Material", static_cast<float>(i + 2)}, {"Debris", 1.0f}, {"Scope", 1.0f}},
+                               media::Background::Transparent});
+        }
+        return rows;
+    }();
+    return r;
+}
+
+struct Sheet {
+    const char* file;
+    const std::vector<Row>& rows;
+};
+
+const double kColumnTimes[] = {0.5, 1.0, 1.5, 2.0};
+const double kFrameRate = 20.0;
+
+std::string fileSafe(std::string s) {
+    for (char& c : s) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return s;
+}
+
+// Renders every row of a sheet over the same clip and writes the frames and
+// the labelled sheet.
+bool renderSheet(host::Session& session, const host::PluginLibrary& plugin, const host::ParameterTable& parameters,
+                 const Sheet& sheet, int width, int height, const std::filesystem::path& outDir) {
+    const ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+    host::RenderTarget out(width, height);
+    std::string error;
+    std::vector<std::vector<media::Picture>> cellsByRow;
+    std::vector<std::string> rowLabels;
+    for (const Row& row : sheet.rows) {
+        std::fprintf(stderr, "%s\n", row.label);
+        void* instance = row.source ? nullptr : session.instantiate(viewport);
+        if (!row.source && instance == nullptr) {
+            std::fprintf(stderr, "instantiation failed\n");
+            return false;
+        }
+        for (const auto& [name, value] : row.settings) {
+            const std::optional<uint32_t> index = parameters.indexOf(name);
+            if (!index || plugin.setParameter(instance, *index, value) != ffgl::kSuccess) {
+                std::fprintf(stderr, "the plugin has no parameter %s\n", name);
+                return false;
+            }
+        }
+        std::vector<media::Picture> cells;
+        const int lastFrame = static_cast<int>(std::lround(kColumnTimes[3] * kFrameRate));
+        size_t column = 0;
+        for (int frame = 0; frame <= lastFrame && column < 4; ++frame) {
+            const double t = frame / kFrameRate;
+            const bool captured = std::fabs(t - kColumnTimes[column]) < 0.5 / kFrameRate;
+            media::Picture source = media::footageFrame(width, height, t, row.background);
+            media::Picture result = source;
+            if (!row.source) {
+                host::Texture input = host::uploadPicture(source);
+                plugin.setTime(instance, t);
+                if (session.process(instance, out, viewport, {input.record()}) != ffgl::kSuccess) {
+                    std::fprintf(stderr, "frame %d failed\n", frame);
+                    return false;
+                }
+                if (captured) result = out.read();
+            }
+            if (!captured) continue;
+            char name[128];
+            std::snprintf(name, sizeof name, "%s_%.1fs.png", fileSafe(row.label).c_str(), t);
+            if (!media::writePng((outDir / "frames" / name).string(), result, &error)) {
+                std::fprintf(stderr, "%s\n", error.c_str());
+                return false;
+            }
+            cells.push_back(std::move(result));
+            ++column;
+        }
+        if (instance != nullptr) session.deinstantiate(instance);
+        cellsByRow.push_back(std::move(cells));
+        rowLabels.emplace_back(row.label);
+    }
+    // The output target goes with this function; the next sheet binds its own.
+    session.setBinding(host::HostBinding{});
+
+    std::vector<std::string> columnLabels;
+    for (double t : kColumnTimes) {
+        char label[16];
+        std::snprintf(label, sizeof label, "t = %.1f s", t);
+        columnLabels.emplace_back(label);
+    }
+    media::ContactSheetStyle style;
+    style.textScale = 2;
+    const std::filesystem::path sheetPath = outDir / sheet.file;
+    if (!media::writePng(sheetPath.string(), media::contactSheet(cellsByRow, rowLabels, columnLabels, style), &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+int run(int argc, char** argv) {
+    // [--plugin PATH] OUT_DIR [WIDTH HEIGHT]
+    std::string pluginPath;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() >= 2 && args[0] == "--plugin") {
+        pluginPath = args[1];
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.size() != 1 && args.size() != 3) {
+        std::fprintf(stderr, "usage: %s [--plugin PATH] OUT_DIR [WIDTH HEIGHT]\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path outDir = args[0];
+    const int width = args.size() == 3 ? std::atoi(args[1].c_str()) : 320;
+    const int height = args.size() == 3 ? std::atoi(args[2].c_str()) : 180;
+    if (width < 16 || height < 16) {
+        std::fprintf(stderr, "the picture must be at least 16x16\n");
+        return 2;
+    }
+    if (pluginPath.empty()) {
+        // The plugin shipped with this program, found as zt finds it.
+        const auto found = host::findShippedPlugin(ZT_PLUGIN_FILE, host::runningProgramFolder());
+        if (!found) {
+            std::fprintf(stderr, "no %s next to this program or in ../%s/; name it with --plugin\n", ZT_PLUGIN_FILE,
+                         host::kShippedPluginFolder);
+            return 1;
+        }
+        pluginPath = found->string();
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(outDir / "frames", ec);
+    if (ec) {
+        std::fprintf(stderr, "cannot create %s: %s\n", outDir.c_str(), ec.message().c_str());
+        return 1;
+    }
+
+    std::string error;
+    auto context = host::GLContext::create(error);
+    auto plugin = context ? host::PluginLibrary::open(pluginPath, error) : nullptr;
+    if (!plugin) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    host::Session session(*context, *plugin);
+
+    const host::ParameterTable parameters = host::ParameterTable::read(*plugin);
+    for (const Sheet& sheet : {Sheet{"contact_sheet.png", lookRows()}, Sheet{"materials_sheet.png", materialRows()}}) {
+        if (!renderSheet(session, *plugin, parameters, sheet, width, height, outDir)) return 1;
+    }
+    for (const std::string& v : session.contractViolations()) std::fprintf(stderr, "GL contract: %s\n", v.c_str());
+    std::printf("wrote %s, %s and the frames in %s\n", (outDir / "contact_sheet.png").c_str(),
+                (outDir / "materials_sheet.png").c_str(), (outDir / "frames").c_str());
+    return session.contractViolations().empty() ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace zt::showcase
+
+int main(int argc, char** argv) { return zt::showcase::run(argc, argv); }

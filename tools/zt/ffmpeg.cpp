@@ -1,0 +1,177 @@
+#include "tools/zt/ffmpeg.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+#include "tools/zt/args.h"
+#include "tools/zt/cli_error.h"
+
+namespace zt::cli {
+namespace {
+
+const std::vector<VideoFormat>& formats() {
+    static const std::vector<VideoFormat> f = {
+        // QuickTime Animation: lossless RGB with alpha, read by every editor.
+        {".mov", "mov", "qtrle", "argb", true, false, {}},
+        {".webm", "webm", "libvpx-vp9", "yuva420p", true, false, {"-crf", "30", "-b:v", "0"}},
+        {".mkv", "matroska", "ffv1", "bgra", true, false, {}},
+        {".mp4", "mp4", "libx264", "yuv420p", false, true, {"-crf", "18"}},
+    };
+    return f;
+}
+
+double rate(const std::string& text) {
+    const auto slash = text.find('/');
+    const double num = std::atof(text.substr(0, slash).c_str());
+    const double den = slash == std::string::npos ? 1.0 : std::atof(text.substr(slash + 1).c_str());
+    return den > 0.0 && num > 0.0 ? num / den : 0.0;
+}
+
+std::string lastLine(const std::string& text) {
+    std::string t = text;
+    while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+    const auto nl = t.rfind('\n');
+    return nl == std::string::npos ? t : t.substr(nl + 1);
+}
+
+std::string formatRate(double fps) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", fps);
+    return text;
+}
+
+std::string sizeText(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+std::vector<std::string> readerArguments(const std::string& path, const VideoInfo& info, int width, int height,
+                                         long maxFrames) {
+    std::vector<std::string> a = {requireProgram("ffmpeg"), "-hide_banner", "-loglevel", "error", "-nostdin"};
+    if (!info.decoder.empty()) a.insert(a.end(), {"-c:v", info.decoder});
+    a.insert(a.end(), {"-i", "file:" + path, "-map", "0:v:0", "-fps_mode", "passthrough"});
+    if (width != info.width || height != info.height) {
+        a.insert(a.end(), {"-vf", "scale=" + std::to_string(width) + ":" + std::to_string(height) + ":flags=area"});
+    }
+    if (maxFrames >= 0) a.insert(a.end(), {"-frames:v", std::to_string(maxFrames)});
+    a.insert(a.end(), {"-f", "rawvideo", "-pix_fmt", "rgba", "pipe:1"});
+    return a;
+}
+
+std::vector<std::string> writerArguments(const std::string& path, const VideoFormat& format, int width, int height,
+                                         double fps) {
+    std::vector<std::string> a = {requireProgram("ffmpeg"), "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                                  "-f", "rawvideo", "-pix_fmt", "rgba", "-s", sizeText(width, height),
+                                  "-framerate", formatRate(fps), "-i", "pipe:0",
+                                  "-c:v", format.codec, "-pix_fmt", format.pixelFormat};
+    a.insert(a.end(), format.extra.begin(), format.extra.end());
+    a.insert(a.end(), {"-f", format.muxer, "file:" + path});
+    return a;
+}
+
+}  // namespace
+
+std::string requireProgram(const std::string& name) {
+    if (auto path = findProgram(name)) return *path;
+    throw failure("video needs the " + name +
+                  " program, which is not on PATH; install it (on Debian: apt-get install ffmpeg)");
+}
+
+VideoInfo probeVideo(const std::string& path) {
+    const RunResult r = runCapture({requireProgram("ffprobe"), "-v", "error", "-select_streams", "v:0",
+                                    "-count_packets", "-show_entries",
+                                    "stream=codec_name,width,height,r_frame_rate,avg_frame_rate,nb_read_packets:"
+                                    "stream_tags=alpha_mode",
+                                    "-of", "default=noprint_wrappers=1", "file:" + path});
+    std::map<std::string, std::string> fields;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find('=');
+        if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    VideoInfo info;
+    info.width = std::atoi(fields["width"].c_str());
+    info.height = std::atoi(fields["height"].c_str());
+    if (r.status != 0 || info.width <= 0 || info.height <= 0) {
+        std::string why = lastLine(r.err);
+        // ffprobe names the file by the URL it was given.
+        if (why.rfind("file:" + path + ": ", 0) == 0) why.erase(0, 5 + path.size() + 2);
+        throw failure("cannot read " + path + " as a picture or video" + (why.empty() ? "" : ": " + why));
+    }
+    info.fps = rate(fields["r_frame_rate"]);
+    if (info.fps <= 0.0) info.fps = rate(fields["avg_frame_rate"]);
+    const std::string packets = fields["nb_read_packets"];
+    if (!packets.empty() && std::isdigit(static_cast<unsigned char>(packets[0]))) {
+        info.frames = std::atol(packets.c_str());
+    }
+    if (fields["TAG:alpha_mode"] == "1") {
+        if (fields["codec_name"] == "vp9") info.decoder = "libvpx-vp9";
+        if (fields["codec_name"] == "vp8") info.decoder = "libvpx";
+    }
+    return info;
+}
+
+const VideoFormat* videoFormatFor(const std::string& path) {
+    const std::string e = lowerExtension(path);
+    for (const VideoFormat& f : formats()) {
+        if (f.extension == e) return &f;
+    }
+    return nullptr;
+}
+
+std::string videoExtensions() {
+    std::string s;
+    for (const VideoFormat& f : formats()) s += (s.empty() ? "" : ", ") + f.extension;
+    return s;
+}
+
+VideoReader::VideoReader(const std::string& path, const VideoInfo& info, int width, int height, long maxFrames)
+    : path_(path),
+      width_(width),
+      height_(height),
+      child_(readerArguments(path, info, width, height, maxFrames), ChildProcess::Stream::Null,
+             ChildProcess::Stream::Pipe, ChildProcess::Stream::Inherit),
+      rows_(static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {}
+
+bool VideoReader::read(Frame& frame) {
+    if (ended_) return false;
+    const size_t got = readFully(child_.outFd(), rows_.data(), rows_.size());
+    if (got == rows_.size()) {
+        frame = frameFromStraight(rows_.data(), width_, height_);
+        return true;
+    }
+    ended_ = true;
+    child_.closeOut();
+    const int status = child_.wait();
+    if (status != 0 || got != 0) {
+        throw failure("ffmpeg could not decode " + path_ + " (exit status " + std::to_string(status) + ")");
+    }
+    return false;
+}
+
+VideoWriter::VideoWriter(const std::string& path, const std::string& shownAs, const VideoFormat& format, int width,
+                         int height, double fps)
+    : shownAs_(shownAs),
+      alpha_(format.alpha),
+      child_(writerArguments(path, format, width, height, fps), ChildProcess::Stream::Pipe,
+             ChildProcess::Stream::Null, ChildProcess::Stream::Inherit) {}
+
+void VideoWriter::write(const Frame& frame) {
+    straightFromFrame(frame, alpha_, rows_);
+    if (!writeAll(child_.inFd(), rows_.data(), rows_.size())) {
+        child_.closeIn();
+        throw failure("ffmpeg stopped while writing " + shownAs_ + " (exit status " + std::to_string(child_.wait()) +
+                      ")");
+    }
+}
+
+void VideoWriter::finish() {
+    child_.closeIn();
+    const int status = child_.wait();
+    if (status != 0) {
+        throw failure("ffmpeg could not write " + shownAs_ + " (exit status " + std::to_string(status) + ")");
+    }
+}
+
+}  // namespace zt::cli

@@ -1,0 +1,177 @@
+#include "tools/zt/plugin_host.h"
+
+#include <GL/glew.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "tools/zt/cli_error.h"
+
+namespace zt::cli {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// An RGBA8 texture of the size, linear and clamped, left unbound.
+host::detail::GLName makeTexture(int width, int height) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    host::detail::GLName name(texture, [](uint32_t n) { glDeleteTextures(1, &n); });
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width, height);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return name;
+}
+
+}  // namespace
+
+PluginHost::PluginHost(const std::string& libraryPath) {
+    std::string error;
+    context_ = host::GLContext::create(error);
+    if (!context_) throw failure("no OpenGL 4.1 context: " + error);
+    plugin_ = host::PluginLibrary::open(libraryPath, error);
+    if (!plugin_) throw failure("not an FFGL plugin library: " + error);
+    const ffgl::PluginInfoRecord* info = plugin_->info();
+    if (info == nullptr) throw failure("not an FFGL plugin library: " + libraryPath + " answers no info record");
+    if (info->apiMajor != 2) {
+        throw failure(libraryPath + " speaks FFGL " + std::to_string(info->apiMajor) + "." +
+                      std::to_string(info->apiMinor) + "; this host needs FFGL 2.x");
+    }
+    if (info->pluginType == ffgl::kMixer) throw failure(name() + " is a mixer; zt renders effects and sources");
+    takesInput_ = info->pluginType != ffgl::kSource;
+    session_ = std::make_unique<host::Session>(*context_, *plugin_);
+}
+
+PluginHost::~PluginHost() = default;
+
+std::string PluginHost::name() const {
+    const ffgl::PluginInfoRecord* info = plugin_->info();
+    if (info == nullptr) return plugin_->path();
+    return std::string(info->name, strnlen(info->name, sizeof info->name));
+}
+
+void PluginHost::start(int width, int height) {
+    context_->makeCurrent();
+    if (!initialised_) {
+        if (session_->initialise() != ffgl::kSuccess) throw failure(name() + " failed to initialise");
+        plugin_->setHostInfo("zt", "1.0");
+        initialised_ = true;
+    }
+    if (instance_ != nullptr) {
+        framebuffer_.reset();
+        output_.reset();
+        input_.reset();
+        session_->deinstantiate(instance_);
+        instance_ = nullptr;
+    }
+    width_ = width;
+    height_ = height;
+    const ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+    instance_ = session_->instantiate(viewport);
+    if (instance_ == nullptr) {
+        throw failure(name() + " could not make an instance at " + std::to_string(width) + "x" +
+                      std::to_string(height));
+    }
+    parameters_ = host::ParameterTable::read(*plugin_, instance_);
+
+    input_ = makeTexture(width, height);
+    // The plugin draws into RGBA8, as into a VJ application's own layers.
+    output_ = makeTexture(width, height);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    framebuffer_ = host::detail::GLName(framebuffer, [](uint32_t n) { glDeleteFramebuffers(1, &n); });
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, output_.get(), 0);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        throw failure("no " + std::to_string(width) + "x" + std::to_string(height) + " output framebuffer here");
+    }
+}
+
+void PluginHost::setClock(double seconds, float bpm, float barPhase) {
+    plugin_->setTime(instance_, seconds);
+    plugin_->setBeatInfo(instance_, bpm, barPhase);
+}
+
+Frame PluginHost::process(const Frame& input, FrameTimes* times) {
+    FrameTimes local;
+    FrameTimes& t = times != nullptr ? *times : local;
+    context_->makeCurrent();
+
+    Clock::time_point start = Clock::now();
+    if (takesInput_) {
+        glBindTexture(GL_TEXTURE_2D, input_.get());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, input.rgba.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    const GLfloat transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_.get());
+    glClearBufferfv(GL_COLOR, 0, transparent);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    t.uploadMs = msSince(start);
+
+    // Session::process would fold the state set-up and the contract check
+    // into the call; done by hand so the plugin's own time stands alone.
+    start = Clock::now();
+    const host::HostBinding binding{framebuffer_.get(),
+                                    {0, 0, static_cast<uint32_t>(width_), static_cast<uint32_t>(height_)}};
+    host::enterDefaultState(binding);
+    t.checkMs = msSince(start);
+
+    ffgl::TextureRecord texture{static_cast<uint32_t>(width_), static_cast<uint32_t>(height_),
+                                static_cast<uint32_t>(width_), static_cast<uint32_t>(height_), input_.get()};
+    ffgl::TextureRecord* inputs[1] = {&texture};
+    const ffgl::ProcessRecord record{takesInput_ ? 1u : 0u, takesInput_ ? inputs : nullptr, binding.framebuffer};
+    start = Clock::now();
+    const double cpuStart = threadCpuMs();
+    const uint32_t result = plugin_->process(instance_, &record);
+    t.callCpuMs = threadCpuMs() - cpuStart;
+    t.callMs = msSince(start);
+    start = Clock::now();
+    glFinish();
+    t.finishMs = msSince(start);
+
+    start = Clock::now();
+    for (const std::string& v : host::checkContract(binding)) {
+        if (std::find(violations_.begin(), violations_.end(), v) == violations_.end()) violations_.push_back(v);
+    }
+    t.checkMs += msSince(start);
+    if (result != ffgl::kSuccess) throw failure(name() + " reported failure for a frame");
+
+    start = Clock::now();
+    Frame output(width_, height_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_.get());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, output.rgba.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    t.readbackMs = msSince(start);
+    return output;
+}
+
+std::vector<std::string> PluginHost::contractViolations() const {
+    std::vector<std::string> all = violations_;
+    for (const std::string& v : session_->contractViolations()) {
+        if (std::find(all.begin(), all.end(), v) == all.end()) all.push_back(v);
+    }
+    return all;
+}
+
+}  // namespace zt::cli

@@ -1,0 +1,34 @@
+// zt render: pictures or video through the plugin, frame by frame.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zt::cli {
+
+struct RenderOptions {
+    std::string plugin;
+    std::string input;  // empty: the built-in footage
+    std::string output;
+    int width = 0;  // 0: the input's own size (footage: 640x360)
+    int height = 0;
+    double fps = 0.0;      // 0: the input's own rate, else 25
+    long frames = -1;      // -1: from seconds, else the whole input (still
+    double seconds = -1.0; // pictures and footage: 1 frame into a .png, 2 s otherwise)
+    double startSeconds = 0.0;  // host time of the first frame
+    double bpm = 120.0;
+    double barPhase = 0.0;  // at the first frame
+    std::vector<std::string> sets;
+    std::vector<std::string> ramps;
+    bool compare = false;      // source and result side by side
+    bool transparent = false;  // footage without its backdrop
+    bool quiet = false;
+};
+
+// Throws a CliError; returns the exit status otherwise.
+int runRender(const RenderOptions& options);
+
+// Bar phase (0 to 1) `seconds` after a bar phase of `startPhase`, in 4/4.
+double barPhaseAt(double startPhase, double bpm, double seconds);
+
+}  // namespace zt::cli
