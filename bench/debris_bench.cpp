@@ -39,8 +39,8 @@ std::string stageOf() {
     return "other";
 }
 
-FFMixed FFGL_CALL entryMain(uint32_t code, FFMixed input, void* instance) { return ffgl::Dispatch(code, input, instance); }
-void FFGL_CALL entryLog(void (*log)(char*)) { ffgl::SetHostLogCallback(log); }
+FFMixed FFGL_CALL entryMain(uint32_t code, FFMixed input, void* instance) { return zt::ffgl::dispatch(code, input, instance); }
+void FFGL_CALL entryLog(void (*log)(char*)) { zt::ffgl::setHostLogCallback(log); }
 
 float hash(int a, int b) {
     const double v = std::sin(a * 12.9898 + b * 78.233) * 43758.5453;
@@ -101,10 +101,10 @@ int main(int argc, char** argv) {
     }
     auto plugin = zt::host::PluginLibrary::fromEntryPoints(entryMain, entryLog);
     zt::host::Session session(*context, *plugin);
-    const ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
+    const zt::ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
     session.setBinding(zt::host::HostBinding{0, viewport});
     void* instance = session.instantiate(viewport);
-    zt::framework::FXBase* fx = instance ? dynamic_cast<zt::framework::FXBase*>(static_cast<CFFGLPlugin*>(instance)) : nullptr;
+    zt::framework::FXBase* fx = instance ? dynamic_cast<zt::framework::FXBase*>(static_cast<zt::ffgl::CFFGLPlugin*>(instance)) : nullptr;
     if (fx == nullptr) {
         std::fprintf(stderr, "no instance\n");
         return 1;

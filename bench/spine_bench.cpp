@@ -29,7 +29,7 @@ struct FrameCost {
 // Warm-up frames, then timed frames with glFinish so the work is counted.
 FrameCost measureFrames(zt::host::Session& session, const zt::host::PluginLibrary& plugin, int width, int height,
                         int frames) {
-    const ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+    const zt::ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
     void* instance = session.instantiate(viewport);
     if (instance == nullptr) {
         std::fprintf(stderr, "instantiation failed\n");
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     zt::host::Session session(*context, *effect);
-    const ffgl::ViewportRecord small{0, 0, 640, 360};
+    const zt::ffgl::ViewportRecord small{0, 0, 640, 360};
 
     zt::bench::installGLCallCounter();
     Clock::time_point start = Clock::now();

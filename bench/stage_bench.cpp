@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     for (const char* s : stages) std::printf(" %9s", s);
     std::printf(" %9s %9s %8s %6s %6s %9s %8s\n", "sum", "frame", "fr/main", "GLobj", "allocs", "one-tap", "main/1t");
     for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{3840, 2160}}) {
-        const ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
+        const zt::ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
         void* instance = session.instantiate(viewport);
         zt::host::Texture input = zt::host::uploadPicture(zt::media::testPattern(w, h));
         zt::host::RenderTarget out(w, h);

@@ -83,7 +83,7 @@ void DebrisStage::run(const pipeline::FrameContext& f) {
     const MaterialRow& m = kMaterials[f.params.materialRow];
     const pipeline::FrameParams& p = f.params;
     const pipeline::RenderTarget& canvas = *canvas_.target();
-    const ffgl::Quad& quad = *f.quad;
+    const zt::ffgl::Quad& quad = *f.quad;
     const float aspect =
         canvas.height() < 1 ? 1.7778f : static_cast<float>(canvas.width()) / static_cast<float>(canvas.height());
     const float dt = f.dt;
@@ -104,7 +104,7 @@ void DebrisStage::run(const pipeline::FrameContext& f) {
                             {5, f.fields.mask},
                             {6, motion},
                             {7, state_[3][i].texture()}},
-                           [&](ffgl::Program& program) {
+                           [&](zt::ffgl::Program& program) {
                                program.setInt("fxTex", 0);
                                program.setInt("s0Tex", 1);
                                program.setInt("s1Tex", 2);
@@ -143,7 +143,7 @@ void DebrisStage::run(const pipeline::FrameContext& f) {
                         {1, atlas_[i].texture()},
                         {2, state_[0][i ^ 1].texture()},
                         {3, state_[2][i ^ 1].texture()}},
-                       [&](ffgl::Program& program) {
+                       [&](zt::ffgl::Program& program) {
                            program.setInt("fxTex", 0);
                            program.setInt("prevAtlas", 1);
                            program.setInt("s0Tex", 2);
@@ -155,9 +155,9 @@ void DebrisStage::run(const pipeline::FrameContext& f) {
 
     // The render pass draws the frame's output into the host's framebuffer,
     // whose viewport every pass above has given back.
-    ffgl::Program& r = renderProgram_;
-    ffgl::ScopedProgram use(r.name());
-    ffgl::ScopedTextures textures;
+    zt::ffgl::Program& r = renderProgram_;
+    zt::ffgl::ScopedProgram use(r.name());
+    zt::ffgl::ScopedTextures textures;
     textures.bind(0, canvas.texture());
     textures.bind(1, atlas_[n].texture());
     for (int k = 0; k < 4; ++k) textures.bind(2 + k, state_[k][n].texture());

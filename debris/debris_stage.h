@@ -34,9 +34,9 @@ private:
     void releaseState();
 
     const bool motion_;
-    ffgl::Program simProgram_;
-    ffgl::Program atlasProgram_;
-    ffgl::Program renderProgram_;
+    zt::ffgl::Program simProgram_;
+    zt::ffgl::Program atlasProgram_;
+    zt::ffgl::Program renderProgram_;
     bool failed_ = false;  // a program failed to compile; not tried again until release
     pipeline::SharedTargetSlot canvas_;
     pipeline::TargetSize canvasSize_;

@@ -20,11 +20,11 @@ const char* RealGetEnv(const char* name) { return std::getenv(name); }
 // The record's name fills all 16 bytes when it is that long, with no
 // terminator.
 std::string PluginName() {
-    const ffgl::PluginInfo* plugin = ffgl::RegisteredPlugin();
+    const zt::ffgl::PluginInfo* plugin = zt::ffgl::registeredPlugin();
     if (plugin == nullptr) return std::string();
-    const char* name = plugin->GetPluginInfo()->name;
+    const char* name = plugin->pluginInfo()->name;
     size_t length = 0;
-    while (length < sizeof plugin->GetPluginInfo()->name && name[length] != '\0') ++length;
+    while (length < sizeof plugin->pluginInfo()->name && name[length] != '\0') ++length;
     return std::string(name, length);
 }
 

@@ -15,7 +15,10 @@ typedef union FFMixed {
 } FFMixed;
 }
 
-namespace ffgl {
+// A host call's result: kSuccess or kFailure below.
+using FFResult = uint32_t;
+
+namespace zt::ffgl {
 
 constexpr uint32_t kSuccess = 0;
 constexpr uint32_t kFailure = 0xFFFFFFFFu;
@@ -252,7 +255,7 @@ inline float bitsFloat(uint32_t u) {
     return f;
 }
 
-}  // namespace ffgl
+}  // namespace zt::ffgl
 
 // Entry points: exported with exactly these names.
 #if defined(_WIN32)

@@ -8,7 +8,7 @@
 #include "ffgl/plugin_info.h"
 #include "ffgl/platform.h"
 
-namespace ffgl {
+namespace zt::ffgl {
 
 namespace {
 
@@ -31,7 +31,7 @@ FFMixed answerFloat(float f) { return mixedUInt(floatBits(f)); }
 FFMixed result(bool ok) { return mixedUInt(ok ? kSuccess : kFailure); }
 
 CFFGLPlugin* prototype() {
-    if (!gPrototype && gRegistered != nullptr) gPrototype.reset(gRegistered->CreateInstance());
+    if (!gPrototype && gRegistered != nullptr) gPrototype.reset(gRegistered->createInstance());
     return gPrototype.get();
 }
 
@@ -54,7 +54,7 @@ FFMixed writeStringBuffer(const StringBufferRecord* record, const std::string* t
 
 bool usableFrame(const ProcessRecord* frame, const CFFGLPlugin& plugin) {
     if (frame == nullptr) return false;
-    uint32_t needed = plugin.GetMinInputs();
+    uint32_t needed = plugin.minInputs();
     if (frame->numInputTextures < needed) return false;
     if (needed > 0 && frame->inputTextures == nullptr) return false;
     for (uint32_t i = 0; i < needed; ++i) {
@@ -70,11 +70,11 @@ FFMixed instantiate(const ViewportRecord* viewport) {
     if (viewport == nullptr || gRegistered == nullptr) return fail();
     CFFGLPlugin* proto = prototype();
     if (proto == nullptr) return fail();
-    std::unique_ptr<CFFGLPlugin> instance(gRegistered->CreateInstance());
+    std::unique_ptr<CFFGLPlugin> instance(gRegistered->createInstance());
     if (!instance) return fail();
-    for (uint32_t i = 0; i < proto->GetNumParams(); ++i) {
+    for (uint32_t i = 0; i < proto->numParams(); ++i) {
         float value = 0.0f;
-        if (proto->GetParamDefault(i, &value) && !isTextType(proto->GetParamType(i))) {
+        if (proto->paramDefault(i, &value) && !isTextType(proto->paramType(i))) {
             instance->SetFloatParameter(i, value);
         }
     }
@@ -85,9 +85,9 @@ FFMixed instantiate(const ViewportRecord* viewport) {
 }
 
 FFMixed deinstantiate(CFFGLPlugin* instance) {
-    if (instance->IsConnected()) {
+    if (instance->isConnected()) {
         instance->Disconnect();
-        instance->SetConnected(false);
+        instance->setConnected(false);
     }
     instance->DeInitGL();
     std::vector<CFFGLPlugin*>& live = liveInstances();
@@ -102,15 +102,15 @@ FFMixed capability(uint32_t cap) {
             return answer(1);
         case kCapMinInputFrames: {
             CFFGLPlugin* proto = prototype();
-            return proto ? answer(proto->GetMinInputs()) : fail();
+            return proto ? answer(proto->minInputs()) : fail();
         }
         case kCapMaxInputFrames: {
             CFFGLPlugin* proto = prototype();
-            return proto ? answer(proto->GetMaxInputs()) : fail();
+            return proto ? answer(proto->maxInputs()) : fail();
         }
         case kCapTopLeftTextureOrientation: {
             CFFGLPlugin* proto = prototype();
-            return answer(proto && proto->IsTopLeftTextureOrientationSupported() ? 1 : 0);
+            return answer(proto && proto->topLeftTextureOrientationSupported() ? 1 : 0);
         }
         default:
             return answer(0);
@@ -121,10 +121,10 @@ FFMixed capability(uint32_t cap) {
 bool plugLevel(uint32_t code, FFMixed in, FFMixed* out) {
     switch (code) {
         case kGetInfo:
-            *out = gRegistered ? mixedPointer(gRegistered->GetPluginInfo()) : fail();
+            *out = gRegistered ? mixedPointer(gRegistered->pluginInfo()) : fail();
             return true;
         case kGetExtendedInfo:
-            *out = gRegistered ? mixedPointer(gRegistered->GetExtendedInfo()) : fail();
+            *out = gRegistered ? mixedPointer(gRegistered->extendedInfo()) : fail();
             return true;
         case kInitialise:
             *out = result(prototype() != nullptr);
@@ -186,33 +186,33 @@ bool plugLevel(uint32_t code, FFMixed in, FFMixed* out) {
     uint32_t index = in.UIntValue;
     switch (code) {
         case kGetNumParameters:
-            *out = answer(proto->GetNumParams());
+            *out = answer(proto->numParams());
             break;
         case kGetParameterName: {
-            const char* name = proto->GetParamName(index);
+            const char* name = proto->paramName(index);
             *out = mixedPointer(name);
             break;
         }
         case kGetParameterDefault: {
             float value = 0.0f;
-            *out = proto->GetParamDefault(index, &value) ? answerFloat(value) : fail();
+            *out = proto->paramDefault(index, &value) ? answerFloat(value) : fail();
             break;
         }
         case kGetParameterType:
-            *out = answer(proto->GetParamType(index));
+            *out = answer(proto->paramType(index));
             break;
         case kGetNumParameterElements:
-            *out = answer(proto->GetNumParamElements(index));
+            *out = answer(proto->numParamElements(index));
             break;
         case kGetParameterElementName: {
             const auto* r = static_cast<const ElementRecord*>(in.PointerValue);
-            *out = mixedPointer(r ? proto->GetParamElementName(r->parameterNumber, r->elementNumber) : nullptr);
+            *out = mixedPointer(r ? proto->paramElementName(r->parameterNumber, r->elementNumber) : nullptr);
             break;
         }
         case kGetParameterElementValue: {
             const auto* r = static_cast<const ElementRecord*>(in.PointerValue);
             float value = 0.0f;
-            bool ok = r && proto->GetParamElementValue(r->parameterNumber, r->elementNumber, &value);
+            bool ok = r && proto->paramElementValue(r->parameterNumber, r->elementNumber, &value);
             *out = ok ? answerFloat(value) : fail();
             break;
         }
@@ -223,7 +223,7 @@ bool plugLevel(uint32_t code, FFMixed in, FFMixed* out) {
                 break;
             }
             float min = 0.0f, max = 1.0f;
-            if (!proto->GetParamRange(r->parameterNumber, &min, &max)) {
+            if (!proto->paramRange(r->parameterNumber, &min, &max)) {
                 min = 0.0f;
                 max = 1.0f;
             }
@@ -233,18 +233,18 @@ bool plugLevel(uint32_t code, FFMixed in, FFMixed* out) {
             break;
         }
         case kGetParameterUsage:
-            *out = proto->HasParam(index) ? answer(0) : fail();
+            *out = proto->hasParam(index) ? answer(0) : fail();
             break;
         case kGetParameterVisibility:
-            *out = proto->HasParam(index) ? answer(1) : fail();
+            *out = proto->hasParam(index) ? answer(1) : fail();
             break;
         case kGetParameterGroup: {
             const auto* r = static_cast<const StringBufferRecord*>(in.PointerValue);
-            *out = writeStringBuffer(r, r ? proto->GetParamGroup(r->parameterNumber) : nullptr);
+            *out = writeStringBuffer(r, r ? proto->paramGroup(r->parameterNumber) : nullptr);
             break;
         }
         case kGetNumFileParameterExtensions:
-            *out = proto->HasParam(index) ? answer(0) : fail();
+            *out = proto->hasParam(index) ? answer(0) : fail();
             break;
         case kGetNumElementSeparators:
             // A count, never failure: a host adds it up without checking.
@@ -269,25 +269,25 @@ FFMixed instanceLevel(uint32_t code, FFMixed in, CFFGLPlugin* instance) {
             return mixedPointer(instance->GetParameterDisplay(index));
         case kSetParameter: {
             const auto* r = static_cast<const SetParameterRecord*>(in.PointerValue);
-            if (r == nullptr || !instance->HasParam(r->parameterNumber)) return fail();
-            if (isTextType(instance->GetParamType(r->parameterNumber))) {
+            if (r == nullptr || !instance->hasParam(r->parameterNumber)) return fail();
+            if (isTextType(instance->paramType(r->parameterNumber))) {
                 return answer(instance->SetTextParameter(r->parameterNumber,
                                                          static_cast<const char*>(r->newValue.PointerValue)));
             }
             return answer(instance->SetFloatParameter(r->parameterNumber, bitsFloat(r->newValue.UIntValue)));
         }
         case kGetParameter:
-            if (!instance->HasParam(index)) return fail();
-            if (isTextType(instance->GetParamType(index))) return mixedPointer(instance->GetTextParameter(index));
+            if (!instance->hasParam(index)) return fail();
+            if (isTextType(instance->paramType(index))) return mixedPointer(instance->GetTextParameter(index));
             return answerFloat(instance->GetFloatParameter(index));
         case kGetInputStatus:
             return answer(instance->GetInputStatus(index));
         case kProcessOpenGL: {
             auto* frame = static_cast<ProcessRecord*>(in.PointerValue);
             if (!usableFrame(frame, *instance)) return fail();
-            if (!instance->IsConnected()) {
+            if (!instance->isConnected()) {
                 instance->Connect();
-                instance->SetConnected(true);
+                instance->setConnected(true);
             }
             return answer(instance->ProcessOpenGL(frame));
         }
@@ -299,12 +299,12 @@ FFMixed instanceLevel(uint32_t code, FFMixed in, CFFGLPlugin* instance) {
         }
         case kConnect: {
             FFResult r = instance->Connect();
-            if (r == kSuccess) instance->SetConnected(true);
+            if (r == kSuccess) instance->setConnected(true);
             return answer(r);
         }
         case kDisconnect: {
             FFResult r = instance->Disconnect();
-            if (r == kSuccess) instance->SetConnected(false);
+            if (r == kSuccess) instance->setConnected(false);
             return answer(r);
         }
         case kResize:
@@ -323,15 +323,15 @@ FFMixed instanceLevel(uint32_t code, FFMixed in, CFFGLPlugin* instance) {
             auto* r = static_cast<EventsRecord*>(in.PointerValue);
             if (r == nullptr) return fail();
             if (r->events == nullptr) {
-                r->numEvents = instance->GetNumPendingEvents();
+                r->numEvents = instance->numPendingEvents();
             } else {
-                r->numEvents = instance->TakePendingEvents(r->events, r->numEvents);
+                r->numEvents = instance->takePendingEvents(r->events, r->numEvents);
             }
             return answer(kSuccess);
         }
         case kGetParameterDisplayName: {
             const auto* r = static_cast<const StringBufferRecord*>(in.PointerValue);
-            return writeStringBuffer(r, r ? instance->GetParamDisplayName(r->parameterNumber) : nullptr);
+            return writeStringBuffer(r, r ? instance->paramDisplayName(r->parameterNumber) : nullptr);
         }
         default:
             return fail();
@@ -357,11 +357,11 @@ PluginInfo::PluginInfo(PluginFactory factory, const PluginIdentity& identity) : 
     gRegistered = this;
 }
 
-const PluginInfo* RegisteredPlugin() { return gRegistered; }
+const PluginInfo* registeredPlugin() { return gRegistered; }
 
-void SetHostLogCallback(void (*log)(char* message)) { setHostLog(log); }
+void setHostLogCallback(void (*log)(char* message)) { setHostLog(log); }
 
-FFMixed Dispatch(uint32_t functionCode, FFMixed inputValue, void* instanceID) {
+FFMixed dispatch(uint32_t functionCode, FFMixed inputValue, void* instanceID) {
     // Nothing may escape into the host: an allocation failure anywhere in a
     // call is that call's failure.
     try {
@@ -376,4 +376,4 @@ FFMixed Dispatch(uint32_t functionCode, FFMixed inputValue, void* instanceID) {
     }
 }
 
-}  // namespace ffgl
+}  // namespace zt::ffgl

@@ -5,7 +5,7 @@
 #include "ffgl/gl.h"
 #include "ffgl/scopes.h"
 
-namespace ffglqs {
+namespace zt::ffglqs {
 
 namespace {
 
@@ -31,58 +31,58 @@ const char kVertexShader[] =
 
 Plugin::Plugin(std::string headerAddition, uint32_t minInputs, uint32_t maxInputs)
     : headerAddition_(std::move(headerAddition)) {
-    SetMinInputs(minInputs);
-    SetMaxInputs(maxInputs);
+    setMinInputs(minInputs);
+    setMaxInputs(maxInputs);
 }
 
 Plugin::~Plugin() = default;
 
-const char* Plugin::VertexShaderCode() { return kVertexShader; }
+const char* Plugin::vertexShaderCode() { return kVertexShader; }
 
-std::string Plugin::BuildFragmentSource(const std::string& code) const {
+std::string Plugin::buildFragmentSource(const std::string& code) const {
     std::string source = kFragmentHeader;
     source += headerAddition_;
     for (const std::shared_ptr<Param>& p : params_) {
         source += "uniform float ";
-        source += p->GetName();
+        source += p->name();
         source += ";\n";
     }
     source += code;
     return source;
 }
 
-Param* Plugin::GetParam(std::string_view name) const {
+Param* Plugin::param(std::string_view name) const {
     for (const std::shared_ptr<Param>& p : params_) {
-        if (p->GetName() == name) return p.get();
+        if (p->name() == name) return p.get();
     }
     return nullptr;
 }
 
-void Plugin::AddParam(const std::shared_ptr<Param>& param) {
+void Plugin::addParam(const std::shared_ptr<Param>& param) {
     uint32_t index = static_cast<uint32_t>(params_.size());
     params_.push_back(param);
     if (const auto* option = dynamic_cast<const ParamOption*>(param.get())) {
-        SetParamInfo(index, option->GetName(), ffgl::kTypeOption, static_cast<float>(option->GetDefaultIndex()));
-        const std::vector<std::string>& labels = option->GetOptions();
-        for (uint32_t i = 0; i < labels.size(); ++i) SetParamElementInfo(index, i, labels[i], static_cast<float>(i));
-        SetParamRange(index, 0.0f, static_cast<float>(labels.size() - 1));
+        setParamInfo(index, option->name(), ffgl::kTypeOption, static_cast<float>(option->defaultIndex()));
+        const std::vector<std::string>& labels = option->options();
+        for (uint32_t i = 0; i < labels.size(); ++i) setParamElementInfo(index, i, labels[i], static_cast<float>(i));
+        setParamRange(index, 0.0f, static_cast<float>(labels.size() - 1));
     } else if (const auto* range = dynamic_cast<const ParamRange*>(param.get())) {
-        SetParamInfo(index, range->GetName(), ffgl::kTypeStandard, range->GetDefault());
-        SetParamRange(index, range->GetRange().min, range->GetRange().max);
+        setParamInfo(index, range->name(), ffgl::kTypeStandard, range->defaultValue());
+        setParamRange(index, range->range().min, range->range().max);
     } else {
-        SetParamInfo(index, param->GetName(), param->GetType(), param->GetValue());
+        setParamInfo(index, param->name(), param->type(), param->value());
     }
 }
 
 FFResult Plugin::InitGL(const ffgl::ViewportRecord* viewport) {
     if (viewport == nullptr) return ffgl::kFailure;
-    bool ok = shader.compile(kVertexShader, BuildFragmentSource(fragmentShaderCode_)) && quad.create() &&
+    bool ok = shader.compile(kVertexShader, buildFragmentSource(fragmentShaderCode_)) && quad.create() &&
               Init() == ffgl::kSuccess;
     if (!ok) {
         DeInitGL();
         return ffgl::kFailure;
     }
-    StoreViewport(*viewport);
+    storeViewport(*viewport);
     return ffgl::kSuccess;
 }
 
@@ -94,14 +94,14 @@ FFResult Plugin::DeInitGL() {
 }
 
 const char* Plugin::GetParameterDisplay(uint32_t index) {
-    if (index >= params_.size() || params_[index]->GetType() == ffgl::kTypeText) return nullptr;
-    std::snprintf(display_, sizeof display_, "%f", static_cast<double>(params_[index]->GetValue()));
+    if (index >= params_.size() || params_[index]->type() == ffgl::kTypeText) return nullptr;
+    std::snprintf(display_, sizeof display_, "%f", static_cast<double>(params_[index]->value()));
     return display_;
 }
 
 FFResult Plugin::SetFloatParameter(uint32_t index, float value) {
-    if (index >= params_.size() || params_[index]->GetType() == ffgl::kTypeText) return ffgl::kFailure;
-    params_[index]->SetValue(value);
+    if (index >= params_.size() || params_[index]->type() == ffgl::kTypeText) return ffgl::kFailure;
+    params_[index]->setValue(value);
     return ffgl::kSuccess;
 }
 
@@ -113,30 +113,30 @@ FFResult Plugin::SetTextParameter(uint32_t index, const char* /*value*/) {
 }
 
 float Plugin::GetFloatParameter(uint32_t index) {
-    return index < params_.size() ? params_[index]->GetValue() : 0.0f;
+    return index < params_.size() ? params_[index]->value() : 0.0f;
 }
 
 const char* Plugin::GetTextParameter(uint32_t /*index*/) { return nullptr; }
 
 FFResult Plugin::ProcessOpenGL(ffgl::ProcessRecord* frame) {
     if (!shader.isReady()) return ffgl::kFailure;
-    clock_.step(GetHostTime());
+    clock_.step(hostTime());
     ffgl::ScopedProgram programScope(shader.name());
-    SetDefaultUniforms(shader);
+    setDefaultUniforms(shader);
     Update();
     return Render(frame);
 }
 
-void Plugin::SetDefaultUniforms(ffgl::Program& program) const {
+void Plugin::setDefaultUniforms(ffgl::Program& program) const {
     program.setFloat("time", clock_.time());
     program.setFloat("deltaTime", clock_.deltaTime());
     program.setInt("frame", static_cast<GLint>(clock_.frame()));
-    program.setVec2("resolution", static_cast<float>(GetViewport().width), static_cast<float>(GetViewport().height));
-    program.setFloat("bpm", GetBpm());
-    program.setFloat("phase", GetBarPhase());
-    for (const std::shared_ptr<Param>& p : params_) program.setFloat(p->GetName().c_str(), p->GetValue());
+    program.setVec2("resolution", static_cast<float>(viewport().width), static_cast<float>(viewport().height));
+    program.setFloat("bpm", bpm());
+    program.setFloat("phase", barPhase());
+    for (const std::shared_ptr<Param>& p : params_) program.setFloat(p->name().c_str(), p->value());
 }
 
 Effect::Effect() : Plugin(kEffectHeaderAddition, 1, 1) {}
 
-}  // namespace ffglqs
+}  // namespace zt::ffglqs

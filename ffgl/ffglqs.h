@@ -13,9 +13,9 @@
 #include "ffgl/program.h"
 #include "ffgl/quad.h"
 
-namespace ffglqs {
+namespace zt::ffglqs {
 
-class Plugin : public CFFGLPlugin {
+class Plugin : public ffgl::CFFGLPlugin {
 public:
     ~Plugin() override;
 
@@ -34,24 +34,24 @@ public:
     virtual void Clean() {}
 
     // The vertex stage of every program built from the fragment template.
-    static const char* VertexShaderCode();
+    static const char* vertexShaderCode();
     // Fragment template: header, one uniform per parameter, then code.
-    std::string BuildFragmentSource(const std::string& code) const;
+    std::string buildFragmentSource(const std::string& code) const;
     // The clock, host and parameter uniforms, on the program current in GL.
-    void SetDefaultUniforms(ffgl::Program& program) const;
+    void setDefaultUniforms(ffgl::Program& program) const;
 
     // First parameter with exactly this name, or null.
-    Param* GetParam(std::string_view name) const;
+    Param* param(std::string_view name) const;
 
 protected:
     Plugin(std::string headerAddition, uint32_t minInputs, uint32_t maxInputs);
 
     // Appends at the next host index and records it in the parameter table.
-    void AddParam(const std::shared_ptr<Param>& param);
-    using CFFGLPluginManager::SetParamDisplayName;
+    void addParam(const std::shared_ptr<Param>& param);
+    using ffgl::CFFGLPluginManager::setParamDisplayName;
     // Hands over the effect's fragment code; the main program is built from
     // it when GL is initialised.
-    void SetFragmentShader(std::string code) { fragmentShaderCode_ = std::move(code); }
+    void setFragmentShader(std::string code) { fragmentShaderCode_ = std::move(code); }
 
     ffgl::Program shader;
     ffgl::Quad quad;
@@ -70,4 +70,4 @@ protected:
     Effect();
 };
 
-}  // namespace ffglqs
+}  // namespace zt::ffglqs

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace ffgl {
+namespace zt::ffgl {
 
 FrameClock::FrameClock() : startNs_(wallClockNs()) {}
 
@@ -41,4 +41,4 @@ void FrameClock::step(bool demoMode, int64_t wallClockNs, double hostTime) {
     time_ = t;
 }
 
-}  // namespace ffgl
+}  // namespace zt::ffgl

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace ffgl {
+namespace zt::ffgl {
 
 class FrameClock {
 public:
@@ -32,4 +32,4 @@ private:
     float lastTime_ = 0.0f;
 };
 
-}  // namespace ffgl
+}  // namespace zt::ffgl

@@ -8,16 +8,16 @@
 
 #include "ffgl/abi.h"
 
-namespace ffglqs {
+namespace zt::ffglqs {
 
 class Param {
 public:
     virtual ~Param() = default;
 
-    const std::string& GetName() const { return name_; }
-    uint32_t GetType() const { return type_; }
-    float GetValue() const { return value_; }
-    virtual void SetValue(float value) { value_ = value; }
+    const std::string& name() const { return name_; }
+    uint32_t type() const { return type_; }
+    float value() const { return value_; }
+    virtual void setValue(float value) { value_ = value; }
 
 protected:
     Param(std::string name, uint32_t type, float value) : name_(std::move(name)), type_(type), value_(value) {}
@@ -40,8 +40,8 @@ public:
     ParamRange(std::string name, float defaultValue, Range range)
         : Param(std::move(name), ffgl::kTypeStandard, defaultValue), default_(defaultValue), range_(range) {}
 
-    float GetDefault() const { return default_; }
-    Range GetRange() const { return range_; }
+    float defaultValue() const { return default_; }
+    Range range() const { return range_; }
 
 private:
     float default_;
@@ -54,11 +54,11 @@ public:
     ParamOption(std::string name, std::vector<std::string> labels, uint32_t defaultIndex);
 
     // Stores value when its truncation is a valid index, else selects option 0.
-    void SetValue(float value) override;
+    void setValue(float value) override;
 
-    const std::vector<std::string>& GetOptions() const { return labels_; }
-    uint32_t GetDefaultIndex() const { return defaultIndex_; }
-    const std::string& GetSelectedLabel() const { return labels_[selected_]; }
+    const std::vector<std::string>& options() const { return labels_; }
+    uint32_t defaultIndex() const { return defaultIndex_; }
+    const std::string& selectedLabel() const { return labels_[selected_]; }
 
 private:
     std::vector<std::string> labels_;
@@ -66,4 +66,4 @@ private:
     uint32_t selected_ = 0;
 };
 
-}  // namespace ffglqs
+}  // namespace zt::ffglqs

@@ -15,7 +15,7 @@
 #include <GL/glx.h>
 #endif
 
-namespace ffgl {
+namespace zt::ffgl {
 
 void* currentGLContext() {
 #if defined(_WIN32)
@@ -76,4 +76,4 @@ bool ensureGLLoaded() {
     return gLoaderState == LoaderState::Loaded;
 }
 
-}  // namespace ffgl
+}  // namespace zt::ffgl

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace ffgl {
+namespace zt::ffgl {
 
 // Handle of the GL context current on this thread (WGL, EGL or GLX); null
 // when none. Keys every per-context cache.
@@ -24,4 +24,4 @@ void setHostLog(void (*log)(char* message));
 // then for good.
 bool ensureGLLoaded();
 
-}  // namespace ffgl
+}  // namespace zt::ffgl

@@ -1,5 +1,7 @@
 #include "ffgl/plugin.h"
 
+namespace zt::ffgl {
+
 FFResult CFFGLPlugin::SetTime(double time) {
     hostTime_ = time;
     return ffgl::kSuccess;
@@ -23,11 +25,13 @@ FFResult CFFGLPlugin::SetSampleRate(uint32_t rate) {
 }
 
 FFResult CFFGLPlugin::GetInputStatus(uint32_t index) {
-    return index < GetMaxInputs() ? 1u : ffgl::kFailure;
+    return index < maxInputs() ? 1u : ffgl::kFailure;
 }
 
 FFResult CFFGLPlugin::Resize(const ffgl::ViewportRecord* viewport) {
     if (viewport == nullptr) return ffgl::kFailure;
-    StoreViewport(*viewport);
+    storeViewport(*viewport);
     return ffgl::kSuccess;
 }
+
+}  // namespace zt::ffgl

@@ -7,7 +7,7 @@
 #include "ffgl/abi.h"
 #include "ffgl/plugin_manager.h"
 
-using FFResult = uint32_t;
+namespace zt::ffgl {
 
 class CFFGLPlugin : public CFFGLPluginManager {
 public:
@@ -34,16 +34,16 @@ public:
     virtual FFResult Resize(const ffgl::ViewportRecord* viewport);
 
     // Kept by the dispatcher: a frame on a disconnected instance connects it.
-    bool IsConnected() const { return connected_; }
-    void SetConnected(bool connected) { connected_ = connected; }
+    bool isConnected() const { return connected_; }
+    void setConnected(bool connected) { connected_ = connected; }
 
-    const ffgl::ViewportRecord& GetViewport() const { return viewport_; }
-    double GetHostTime() const { return hostTime_; }
-    float GetBpm() const { return bpm_; }
-    float GetBarPhase() const { return barPhase_; }
+    const ffgl::ViewportRecord& viewport() const { return viewport_; }
+    double hostTime() const { return hostTime_; }
+    float bpm() const { return bpm_; }
+    float barPhase() const { return barPhase_; }
 
 protected:
-    void StoreViewport(const ffgl::ViewportRecord& viewport) { viewport_ = viewport; }
+    void storeViewport(const ffgl::ViewportRecord& viewport) { viewport_ = viewport; }
 
 private:
     ffgl::ViewportRecord viewport_{0, 0, 0, 0};
@@ -55,3 +55,5 @@ private:
     uint32_t sampleRate_ = 0;
     bool connected_ = false;
 };
+
+}  // namespace zt::ffgl

@@ -7,9 +7,9 @@
 
 #include "ffgl/abi.h"
 
-class CFFGLPlugin;
+namespace zt::ffgl {
 
-namespace ffgl {
+class CFFGLPlugin;
 
 using PluginFactory = CFFGLPlugin* (*)();
 
@@ -29,9 +29,9 @@ class PluginInfo {
 public:
     PluginInfo(PluginFactory factory, const PluginIdentity& identity);
 
-    const PluginInfoRecord* GetPluginInfo() const { return &info_; }
-    const ExtendedInfoRecord* GetExtendedInfo() const { return &extended_; }
-    CFFGLPlugin* CreateInstance() const { return factory_(); }
+    const PluginInfoRecord* pluginInfo() const { return &info_; }
+    const ExtendedInfoRecord* extendedInfo() const { return &extended_; }
+    CFFGLPlugin* createInstance() const { return factory_(); }
 
 private:
     PluginFactory factory_;
@@ -40,19 +40,19 @@ private:
 };
 
 // The library's one PluginInfo; null when none was defined.
-const PluginInfo* RegisteredPlugin();
+const PluginInfo* registeredPlugin();
 
 // The host's single entry point, behind the exported plugMain.
-FFMixed Dispatch(uint32_t functionCode, FFMixed inputValue, void* instanceID);
-void SetHostLogCallback(void (*log)(char* message));
+FFMixed dispatch(uint32_t functionCode, FFMixed inputValue, void* instanceID);
+void setHostLogCallback(void (*log)(char* message));
 
-}  // namespace ffgl
+}  // namespace zt::ffgl
 
 // The library's two exports. Written once, in the source file of a plugin
 // library that defines its PluginInfo, so they are part of the library's own
 // objects and the linker always keeps them.
 #define ZT_FFGL_ENTRY_POINTS()                                                                              \
     FFGL_EXPORT FFMixed FFGL_CALL plugMain(uint32_t functionCode, FFMixed inputValue, void* instanceID) { \
-        return ffgl::Dispatch(functionCode, inputValue, instanceID);                                      \
+        return ::zt::ffgl::dispatch(functionCode, inputValue, instanceID);                                      \
     }                                                                                                     \
-    FFGL_EXPORT void FFGL_CALL SetLogCallback(void (*log)(char* message)) { ffgl::SetHostLogCallback(log); }
+    FFGL_EXPORT void FFGL_CALL SetLogCallback(void (*log)(char* message)) { ::zt::ffgl::setHostLogCallback(log); }

@@ -1,23 +1,25 @@
 #include "ffgl/plugin_manager.h"
 
-const char* CFFGLPluginManager::GetParamName(uint32_t index) const {
+namespace zt::ffgl {
+
+const char* CFFGLPluginManager::paramName(uint32_t index) const {
     const ParamInfo* p = info(index);
     return p ? p->name.c_str() : nullptr;
 }
 
-uint32_t CFFGLPluginManager::GetParamType(uint32_t index) const {
+uint32_t CFFGLPluginManager::paramType(uint32_t index) const {
     const ParamInfo* p = info(index);
     return p ? p->type : ffgl::kFailure;
 }
 
-bool CFFGLPluginManager::GetParamDefault(uint32_t index, float* value) const {
+bool CFFGLPluginManager::paramDefault(uint32_t index, float* value) const {
     const ParamInfo* p = info(index);
     if (!p) return false;
     *value = p->defaultValue;
     return true;
 }
 
-bool CFFGLPluginManager::GetParamRange(uint32_t index, float* min, float* max) const {
+bool CFFGLPluginManager::paramRange(uint32_t index, float* min, float* max) const {
     const ParamInfo* p = info(index);
     if (!p) return false;
     *min = p->min;
@@ -25,7 +27,7 @@ bool CFFGLPluginManager::GetParamRange(uint32_t index, float* min, float* max) c
     return true;
 }
 
-uint32_t CFFGLPluginManager::GetNumParamElements(uint32_t index) const {
+uint32_t CFFGLPluginManager::numParamElements(uint32_t index) const {
     const ParamInfo* p = info(index);
     if (!p) return ffgl::kFailure;
     return p->type == ffgl::kTypeOption ? static_cast<uint32_t>(p->elements.size()) : 1u;
@@ -33,7 +35,7 @@ uint32_t CFFGLPluginManager::GetNumParamElements(uint32_t index) const {
 
 // A parameter without options still announces one element (see above); it
 // has an empty name and the value 0, so every announced element answers.
-const char* CFFGLPluginManager::GetParamElementName(uint32_t index, uint32_t element) const {
+const char* CFFGLPluginManager::paramElementName(uint32_t index, uint32_t element) const {
     const ParamInfo* p = info(index);
     if (!p) return nullptr;
     if (p->type != ffgl::kTypeOption) return element == 0 ? "" : nullptr;
@@ -41,7 +43,7 @@ const char* CFFGLPluginManager::GetParamElementName(uint32_t index, uint32_t ele
     return p->elements[element].label.c_str();
 }
 
-bool CFFGLPluginManager::GetParamElementValue(uint32_t index, uint32_t element, float* value) const {
+bool CFFGLPluginManager::paramElementValue(uint32_t index, uint32_t element, float* value) const {
     const ParamInfo* p = info(index);
     if (!p) return false;
     if (p->type != ffgl::kTypeOption) {
@@ -54,23 +56,23 @@ bool CFFGLPluginManager::GetParamElementValue(uint32_t index, uint32_t element, 
     return true;
 }
 
-const std::string* CFFGLPluginManager::GetParamDisplayName(uint32_t index) const {
+const std::string* CFFGLPluginManager::paramDisplayName(uint32_t index) const {
     const ParamInfo* p = info(index);
     return p ? &p->displayName : nullptr;
 }
 
-const std::string* CFFGLPluginManager::GetParamGroup(uint32_t index) const {
+const std::string* CFFGLPluginManager::paramGroup(uint32_t index) const {
     const ParamInfo* p = info(index);
     return p ? &p->group : nullptr;
 }
 
-uint32_t CFFGLPluginManager::GetNumPendingEvents() const {
+uint32_t CFFGLPluginManager::numPendingEvents() const {
     uint32_t n = 0;
     for (const ParamInfo& p : params_) n += p.pendingEvents != 0 ? 1u : 0u;
     return n;
 }
 
-uint32_t CFFGLPluginManager::TakePendingEvents(ffgl::ParamEventRecord* out, uint32_t capacity) {
+uint32_t CFFGLPluginManager::takePendingEvents(ffgl::ParamEventRecord* out, uint32_t capacity) {
     uint32_t written = 0;
     for (uint32_t i = 0; i < params_.size() && written < capacity; ++i) {
         if (params_[i].pendingEvents == 0) continue;
@@ -82,7 +84,7 @@ uint32_t CFFGLPluginManager::TakePendingEvents(ffgl::ParamEventRecord* out, uint
     return written;
 }
 
-void CFFGLPluginManager::SetParamInfo(uint32_t index, const std::string& name, uint32_t type, float defaultValue) {
+void CFFGLPluginManager::setParamInfo(uint32_t index, const std::string& name, uint32_t type, float defaultValue) {
     if (index >= params_.size()) params_.resize(index + 1);
     ParamInfo& p = params_[index];
     p.name = name;
@@ -91,13 +93,13 @@ void CFFGLPluginManager::SetParamInfo(uint32_t index, const std::string& name, u
     p.defaultValue = defaultValue;
 }
 
-void CFFGLPluginManager::SetParamRange(uint32_t index, float min, float max) {
+void CFFGLPluginManager::setParamRange(uint32_t index, float min, float max) {
     if (index >= params_.size()) return;
     params_[index].min = min;
     params_[index].max = max;
 }
 
-void CFFGLPluginManager::SetParamElementInfo(uint32_t index, uint32_t element, const std::string& label,
+void CFFGLPluginManager::setParamElementInfo(uint32_t index, uint32_t element, const std::string& label,
                                              float value) {
     if (index >= params_.size()) return;
     std::vector<Element>& elements = params_[index].elements;
@@ -105,8 +107,10 @@ void CFFGLPluginManager::SetParamElementInfo(uint32_t index, uint32_t element, c
     elements[element] = Element{label, value};
 }
 
-void CFFGLPluginManager::SetParamDisplayName(uint32_t index, const std::string& displayName, bool sendEvent) {
+void CFFGLPluginManager::setParamDisplayName(uint32_t index, const std::string& displayName, bool sendEvent) {
     if (index >= params_.size()) return;
     params_[index].displayName = displayName;
     if (sendEvent) params_[index].pendingEvents |= ffgl::kEventDisplayName;
 }
+
+}  // namespace zt::ffgl

@@ -6,7 +6,7 @@
 
 #include "ffgl/platform.h"
 
-namespace ffgl {
+namespace zt::ffgl {
 
 struct ProgramCacheEntry {
     void* context;
@@ -211,4 +211,4 @@ void Program::setVec4(const char* uniform, float x, float y, float z, float w) {
     if (loc >= 0) glUniform4f(loc, x, y, z, w);
 }
 
-}  // namespace ffgl
+}  // namespace zt::ffgl

@@ -10,7 +10,7 @@
 
 #include "ffgl/gl.h"
 
-namespace ffgl {
+namespace zt::ffgl {
 
 struct ProgramCacheEntry;
 
@@ -52,4 +52,4 @@ private:
 // to show that a cached program costs no compile.
 unsigned long shaderCompileCount();
 
-}  // namespace ffgl
+}  // namespace zt::ffgl

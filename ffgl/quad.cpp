@@ -4,7 +4,7 @@
 
 #include "ffgl/scopes.h"
 
-namespace ffgl {
+namespace zt::ffgl {
 
 namespace {
 
@@ -58,4 +58,4 @@ void Quad::draw() const {
     glDrawArrays(GL_TRIANGLES, 0, 6);
 }
 
-}  // namespace ffgl
+}  // namespace zt::ffgl

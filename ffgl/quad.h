@@ -4,7 +4,7 @@
 
 #include "ffgl/gl.h"
 
-namespace ffgl {
+namespace zt::ffgl {
 
 class Quad {
 public:
@@ -24,4 +24,4 @@ private:
     GLuint vbo_ = 0;
 };
 
-}  // namespace ffgl
+}  // namespace zt::ffgl

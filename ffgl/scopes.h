@@ -21,7 +21,7 @@
 
 #include "ffgl/gl.h"
 
-namespace ffgl {
+namespace zt::ffgl {
 
 class ScopedProgram {
 public:
@@ -176,4 +176,4 @@ private:
     GLfloat previous_[4] = {0, 0, 0, 0};
 };
 
-}  // namespace ffgl
+}  // namespace zt::ffgl

@@ -12,7 +12,7 @@ namespace zt::framework {
 
 namespace {
 
-float valueOr(const ffglqs::Param* p, float fallback) { return p ? p->GetValue() : fallback; }
+float valueOr(const zt::ffglqs::Param* p, float fallback) { return p ? p->value() : fallback; }
 
 }  // namespace
 
@@ -44,15 +44,15 @@ pipeline::FrameParams FXBase::readParams() const {
     return p;
 }
 
-FFResult FXBase::Render(ffgl::ProcessRecord* frame) {
+FFResult FXBase::Render(zt::ffgl::ProcessRecord* frame) {
     if (frame == nullptr || frame->numInputTextures == 0 || frame->inputTextures == nullptr ||
         frame->inputTextures[0] == nullptr) {
-        return ffgl::kFailure;
+        return zt::ffgl::kFailure;
     }
-    const ffgl::TextureRecord& input = *frame->inputTextures[0];
+    const zt::ffgl::TextureRecord& input = *frame->inputTextures[0];
     // A zero hardware size would make the picture's share of its texture
     // infinite or NaN in every pass.
-    if (input.hardwareWidth == 0 || input.hardwareHeight == 0) return ffgl::kFailure;
+    if (input.hardwareWidth == 0 || input.hardwareHeight == 0) return zt::ffgl::kFailure;
 
     pipeline::FrameContext f;
     f.plugin = this;
@@ -60,9 +60,9 @@ FFResult FXBase::Render(ffgl::ProcessRecord* frame) {
     f.input = input;
     f.maxU = static_cast<float>(input.width) / static_cast<float>(input.hardwareWidth);
     f.maxV = static_cast<float>(input.height) / static_cast<float>(input.hardwareHeight);
-    f.grid = pipeline::FieldGrid::forViewport(GetViewport().width, GetViewport().height);
+    f.grid = pipeline::FieldGrid::forViewport(viewport().width, viewport().height);
     const auto fieldTargets = fields_->allocate(f.grid);
-    if (fieldTargets == pipeline::TargetSize::Change::Failed) return ffgl::kFailure;
+    if (fieldTargets == pipeline::TargetSize::Change::Failed) return zt::ffgl::kFailure;
     // New physics targets start from rest: the next interval is the default.
     if (fieldTargets == pipeline::TargetSize::Change::Made) frameInterval_.restart();
 
@@ -72,13 +72,13 @@ FFResult FXBase::Render(ffgl::ProcessRecord* frame) {
     f.scale = pipeline::renderScale(f.host[2], f.host[3], f.params.renderScale);
     f.size = pipeline::renderSize(f.host[2], f.host[3], f.scale);
     f.inertiaPre = genericInertia_ && static_cast<long long>(f.size.width) * f.size.height > 4000000LL;
-    f.hostTime = GetHostTime();
+    f.hostTime = hostTime();
     // The stabiliser, mask smoothing and motion step with the interval of
     // the frame before; the physics and debris with this frame's.
     f.previousDt = frameInterval_.value();
     f.dt = frameInterval_.measure(f.hostTime);
     // Passes before the main pass see the bar count without advancing it.
-    f.beatClock = barClock_.peek(GetBarPhase());
+    f.beatClock = barClock_.peek(barPhase());
 
     using diagnostics::PassStage;
     diagnostics::passPoint(PassStage::Stab);
@@ -104,7 +104,7 @@ FFResult FXBase::Render(ffgl::ProcessRecord* frame) {
         debris = f.canvas != nullptr;
     }
     if (!debris && f.scale < 0.999f) f.canvas = blit_->canvas(f);
-    f.beatClock = barClock_.step(GetBarPhase());
+    f.beatClock = barClock_.step(barPhase());
     main_->run(f);
     diagnostics::passPoint(PassStage::Blit);
     if (f.canvas != nullptr && !debris) blit_->run(f);
@@ -113,7 +113,7 @@ FFResult FXBase::Render(ffgl::ProcessRecord* frame) {
 
     diagnostics::passReport();
     perfLog_.frameEnd(f.host[2], f.host[3], f.scale);
-    return ffgl::kSuccess;
+    return zt::ffgl::kSuccess;
 }
 
 }  // namespace zt::framework

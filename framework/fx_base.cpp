@@ -13,44 +13,44 @@ FXBase::FXBase() = default;
 // handles' own destructors cover an instance that never got GL.
 FXBase::~FXBase() = default;
 
-void FXBase::SetupFramework(const char* effectText, bool make3D, int autoMaterialRow, int scopeKind) {
+void FXBase::setupFramework(const char* effectText, bool make3D, int autoMaterialRow, int scopeKind) {
     autoMaterialRow_ = std::clamp(autoMaterialRow, 0, 9);
     const std::string text = effectText ? effectText : "";
 
     // An effect with a "Motion_Sens" of its own handles motion itself.
-    frameworkMotion_ = GetParam("Motion_Sens") == nullptr;
+    frameworkMotion_ = param("Motion_Sens") == nullptr;
     if (frameworkMotion_) {
-        for (const ParamPtr& p : motionParams()) AddParam(p);
+        for (const ParamPtr& p : motionParams()) addParam(p);
     }
     genericInertia_ = shaders::usesGenericInertia(text);
-    if (make3D) AddParam(studio3DParam());
-    for (const ParamPtr& p : commonParams(scopeKind)) AddParam(p);
+    if (make3D) addParam(studio3DParam());
+    for (const ParamPtr& p : commonParams(scopeKind)) addParam(p);
 
     // Hosts show names with spaces; the underscores stay in the uniforms.
-    for (uint32_t i = 0; i < GetNumParams(); ++i) {
-        std::string display = GetParamName(i);
+    for (uint32_t i = 0; i < numParams(); ++i) {
+        std::string display = paramName(i);
         std::replace(display.begin(), display.end(), '_', ' ');
-        SetParamDisplayName(i, display, false);
+        setParamDisplayName(i, display, false);
     }
 
     // Every name below exists from here on; the lookups are done once.
     if (frameworkMotion_) {
-        params_.motionMode = GetParam("Motion_Mode");
-        params_.motion = GetParam("Motion");
-        params_.motionSens = GetParam("Motion_Sens");
-        params_.motionDecay = GetParam("Motion_Decay");
+        params_.motionMode = param("Motion_Mode");
+        params_.motion = param("Motion");
+        params_.motionSens = param("Motion_Sens");
+        params_.motionDecay = param("Motion_Decay");
     }
-    params_.debris = GetParam("Debris");
-    params_.collide = GetParam("Collide");
-    params_.ground = GetParam("Ground");
-    params_.material = GetParam("Material");
-    params_.edgeSmooth = GetParam("Edge_Smooth");
-    params_.inertia = GetParam("Inertia");
-    params_.scope = GetParam("Scope");
-    params_.maskSource = GetParam("Mask_Source");
-    params_.lumaKey = GetParam("Luma_Key");
-    params_.renderScale = GetParam("Render_Scale");
-    params_.delay = GetParam("Delay");
+    params_.debris = param("Debris");
+    params_.collide = param("Collide");
+    params_.ground = param("Ground");
+    params_.material = param("Material");
+    params_.edgeSmooth = param("Edge_Smooth");
+    params_.inertia = param("Inertia");
+    params_.scope = param("Scope");
+    params_.maskSource = param("Mask_Source");
+    params_.lumaKey = param("Luma_Key");
+    params_.renderScale = param("Render_Scale");
+    params_.delay = param("Delay");
 
     shaders::AssemblyFlags flags;
     flags.genericInertia = genericInertia_;
@@ -58,15 +58,15 @@ void FXBase::SetupFramework(const char* effectText, bool make3D, int autoMateria
     flags.motionReveal = frameworkMotion_;
     flags.brand = overlay_;
     mainSource_ = shaders::assembleMainSource(text, flags);
-    SetFragmentShader(mainSource_);
+    setFragmentShader(mainSource_);
     if (pre_.enabled) preSource_ = shaders::assemblePreSource(text);
     if (state_.enabled) stateSource_ = shaders::assembleStateSource(text);
 
     stabilise_ = std::make_unique<stages::StabiliseStage>();
     fields_ = std::make_unique<stages::FieldStage>(frameworkMotion_, genericInertia_);
     echo_ = std::make_unique<stages::EchoStage>(historyCount_, historyScale_, historyInterval_);
-    preStage_ = std::make_unique<stages::PreStage>(pre_, VertexShaderCode(), BuildFragmentSource(preSource_));
-    stateStage_ = std::make_unique<stages::StateStage>(state_, VertexShaderCode(), BuildFragmentSource(stateSource_));
+    preStage_ = std::make_unique<stages::PreStage>(pre_, vertexShaderCode(), buildFragmentSource(preSource_));
+    stateStage_ = std::make_unique<stages::StateStage>(state_, vertexShaderCode(), buildFragmentSource(stateSource_));
     pipeline::MainDrawHooks& hooks = *this;
     main_ = std::make_unique<stages::MainPass>(shader, hooks, genericInertia_);
     blit_ = std::make_unique<stages::BlitStage>();
@@ -91,9 +91,9 @@ FFResult FXBase::Init() {
     // The stages compile what they need from the first frame; the first
     // failure fails the instance.
     for (pipeline::Stage* stage : stages_) {
-        if (!stage->init()) return ffgl::kFailure;
+        if (!stage->init()) return zt::ffgl::kFailure;
     }
-    return ffgl::kSuccess;
+    return zt::ffgl::kSuccess;
 }
 
 void FXBase::Clean() {

@@ -24,13 +24,13 @@
 
 namespace zt::framework {
 
-class FXBase : public ffglqs::Effect, private pipeline::MainDrawHooks {
+class FXBase : public zt::ffglqs::Effect, private pipeline::MainDrawHooks {
 public:
     FXBase();
     ~FXBase() override;
 
     FFResult Init() override;
-    FFResult Render(ffgl::ProcessRecord* frame) override;
+    FFResult Render(zt::ffgl::ProcessRecord* frame) override;
     void Clean() override;
 
     // Points where an effect adds work to the frame; empty by default.
@@ -54,7 +54,7 @@ public:
 protected:
     // Called once, at the end of the effect's constructor, after the effect
     // registered its own parameters.
-    void SetupFramework(const char* effectText, bool make3D, int autoMaterialRow, int scopeKind);
+    void setupFramework(const char* effectText, bool make3D, int autoMaterialRow, int scopeKind);
 
     // Optional services; call before SetupFramework.
     // Up to four past frames as echoTex0..3, newest first; a larger count is
@@ -72,21 +72,21 @@ protected:
 private:
     // The framework's parameters, found once at set-up.
     struct Params {
-        const ffglqs::Param* motionMode = nullptr;
-        const ffglqs::Param* motion = nullptr;
-        const ffglqs::Param* motionSens = nullptr;
-        const ffglqs::Param* motionDecay = nullptr;
-        const ffglqs::Param* debris = nullptr;
-        const ffglqs::Param* collide = nullptr;
-        const ffglqs::Param* ground = nullptr;
-        const ffglqs::Param* material = nullptr;
-        const ffglqs::Param* edgeSmooth = nullptr;
-        const ffglqs::Param* inertia = nullptr;
-        const ffglqs::Param* scope = nullptr;
-        const ffglqs::Param* maskSource = nullptr;
-        const ffglqs::Param* lumaKey = nullptr;
-        const ffglqs::Param* renderScale = nullptr;
-        const ffglqs::Param* delay = nullptr;  // the effect's own, if it has one
+        const zt::ffglqs::Param* motionMode = nullptr;
+        const zt::ffglqs::Param* motion = nullptr;
+        const zt::ffglqs::Param* motionSens = nullptr;
+        const zt::ffglqs::Param* motionDecay = nullptr;
+        const zt::ffglqs::Param* debris = nullptr;
+        const zt::ffglqs::Param* collide = nullptr;
+        const zt::ffglqs::Param* ground = nullptr;
+        const zt::ffglqs::Param* material = nullptr;
+        const zt::ffglqs::Param* edgeSmooth = nullptr;
+        const zt::ffglqs::Param* inertia = nullptr;
+        const zt::ffglqs::Param* scope = nullptr;
+        const zt::ffglqs::Param* maskSource = nullptr;
+        const zt::ffglqs::Param* lumaKey = nullptr;
+        const zt::ffglqs::Param* renderScale = nullptr;
+        const zt::ffglqs::Param* delay = nullptr;  // the effect's own, if it has one
     };
 
     pipeline::FrameParams readParams() const;

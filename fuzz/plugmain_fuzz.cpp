@@ -39,9 +39,9 @@ void* gAnchor = nullptr;
     std::abort();
 }
 
-void* instantiate(const ffgl::ViewportRecord& viewport) {
-    const FFMixed answer = plugMain(ffgl::kInstantiateGL, ffgl::mixedPointer(&viewport), nullptr);
-    return answer.UIntValue == ffgl::kFailure ? nullptr : answer.PointerValue;
+void* instantiate(const zt::ffgl::ViewportRecord& viewport) {
+    const FFMixed answer = plugMain(zt::ffgl::kInstantiateGL, zt::ffgl::mixedPointer(&viewport), nullptr);
+    return answer.UIntValue == zt::ffgl::kFailure ? nullptr : answer.PointerValue;
 }
 
 // Reads a text answer to its end: a dangling or unterminated text shows.
@@ -51,21 +51,21 @@ void touchText(const void* text) {
 
 bool needsInstance(uint32_t code) {
     switch (code) {
-        case ffgl::kGetParameterDisplay:
-        case ffgl::kSetParameter:
-        case ffgl::kGetParameter:
-        case ffgl::kGetInputStatus:
-        case ffgl::kProcessOpenGL:
-        case ffgl::kDeinstantiateGL:
-        case ffgl::kSetTime:
-        case ffgl::kConnect:
-        case ffgl::kDisconnect:
-        case ffgl::kResize:
-        case ffgl::kSetBeatInfo:
-        case ffgl::kSetHostInfo:
-        case ffgl::kSetSampleRate:
-        case ffgl::kGetParameterEvents:
-        case ffgl::kGetParameterDisplayName:
+        case zt::ffgl::kGetParameterDisplay:
+        case zt::ffgl::kSetParameter:
+        case zt::ffgl::kGetParameter:
+        case zt::ffgl::kGetInputStatus:
+        case zt::ffgl::kProcessOpenGL:
+        case zt::ffgl::kDeinstantiateGL:
+        case zt::ffgl::kSetTime:
+        case zt::ffgl::kConnect:
+        case zt::ffgl::kDisconnect:
+        case zt::ffgl::kResize:
+        case zt::ffgl::kSetBeatInfo:
+        case zt::ffgl::kSetHostInfo:
+        case zt::ffgl::kSetSampleRate:
+        case zt::ffgl::kGetParameterEvents:
+        case zt::ffgl::kGetParameterDisplayName:
             return true;
         default:
             return false;
@@ -73,9 +73,9 @@ bool needsInstance(uint32_t code) {
 }
 
 bool answersText(uint32_t code) {
-    return code == ffgl::kGetParameterName || code == ffgl::kGetParameterDisplay ||
-           code == ffgl::kGetPluginShortName || code == ffgl::kGetParameterElementName ||
-           code == ffgl::kGetFileParameterExtension;
+    return code == zt::ffgl::kGetParameterName || code == zt::ffgl::kGetParameterDisplay ||
+           code == zt::ffgl::kGetPluginShortName || code == zt::ffgl::kGetParameterElementName ||
+           code == zt::ffgl::kGetFileParameterExtension;
 }
 
 // One input's world: the handles it may use and the memory its records live in.
@@ -85,9 +85,9 @@ public:
 
     ~Run() {
         for (void* h : live_) {
-            if (h != gAnchor) plugMain(ffgl::kDeinstantiateGL, ffgl::mixedUInt(0), h);
+            if (h != gAnchor) plugMain(zt::ffgl::kDeinstantiateGL, zt::ffgl::mixedUInt(0), h);
         }
-        if (!anchorLive()) gAnchor = instantiate(ffgl::ViewportRecord{0, 0, 64, 8});
+        if (!anchorLive()) gAnchor = instantiate(zt::ffgl::ViewportRecord{0, 0, 64, 8});
     }
 
     void go() {
@@ -172,45 +172,45 @@ private:
         if (created_ >= 2 || live_.size() >= 3) return;
         ++created_;
         const bool nullRecord = in_.ConsumeIntegralInRange<int>(0, 7) == 0;
-        const ffgl::ViewportRecord* viewport = nullRecord ? nullptr : record<ffgl::ViewportRecord>();
-        const FFMixed answer = plugMain(ffgl::kInstantiateGL, ffgl::mixedPointer(viewport), handle());
-        if (answer.UIntValue == ffgl::kFailure || answer.PointerValue == nullptr) {
-            if (viewport != nullptr) fault("instantiation with a viewport failed", ffgl::kInstantiateGL);
+        const zt::ffgl::ViewportRecord* viewport = nullRecord ? nullptr : record<zt::ffgl::ViewportRecord>();
+        const FFMixed answer = plugMain(zt::ffgl::kInstantiateGL, zt::ffgl::mixedPointer(viewport), handle());
+        if (answer.UIntValue == zt::ffgl::kFailure || answer.PointerValue == nullptr) {
+            if (viewport != nullptr) fault("instantiation with a viewport failed", zt::ffgl::kInstantiateGL);
             return;
         }
-        if (viewport == nullptr) fault("instantiation without a viewport succeeded", ffgl::kInstantiateGL);
+        if (viewport == nullptr) fault("instantiation without a viewport succeeded", zt::ffgl::kInstantiateGL);
         live_.push_back(answer.PointerValue);
         gone_.erase(std::remove(gone_.begin(), gone_.end(), answer.PointerValue), gone_.end());
     }
 
     void destroy() {
         void* h = handle();
-        const FFMixed input = ffgl::mixedUInt(in_.ConsumeIntegral<uint32_t>());
-        const uint32_t result = plugMain(ffgl::kDeinstantiateGL, input, h).UIntValue;
+        const FFMixed input = zt::ffgl::mixedUInt(in_.ConsumeIntegral<uint32_t>());
+        const uint32_t result = plugMain(zt::ffgl::kDeinstantiateGL, input, h).UIntValue;
         if (!isLive(h)) {
-            if (result != ffgl::kFailure) fault("de-instantiating a dead handle succeeded", ffgl::kDeinstantiateGL);
+            if (result != zt::ffgl::kFailure) fault("de-instantiating a dead handle succeeded", zt::ffgl::kDeinstantiateGL);
             return;
         }
-        if (result != ffgl::kSuccess) fault("de-instantiating a live instance failed", ffgl::kDeinstantiateGL);
+        if (result != zt::ffgl::kSuccess) fault("de-instantiating a live instance failed", zt::ffgl::kDeinstantiateGL);
         live_.erase(std::remove(live_.begin(), live_.end(), h), live_.end());
         gone_.push_back(h);
     }
 
     // Frame records a host must never send; each is refused before GL.
     void refusedFrame() {
-        ffgl::ProcessRecord* frame = nullptr;
+        zt::ffgl::ProcessRecord* frame = nullptr;
         const int kind = in_.ConsumeIntegralInRange<int>(0, 3);
         if (kind > 0) {
-            frame = record<ffgl::ProcessRecord>();
+            frame = record<zt::ffgl::ProcessRecord>();
             frame->inputTextures = nullptr;
             if (kind == 1) frame->numInputTextures = 0;
             if (kind >= 2) {
                 // The first entry null, or every texture of zero hardware
                 // width or height.
                 const uint32_t count = in_.ConsumeIntegralInRange<uint32_t>(1, 4);
-                auto** list = reinterpret_cast<ffgl::TextureRecord**>(buffer(count * sizeof(ffgl::TextureRecord*)));
+                auto** list = reinterpret_cast<zt::ffgl::TextureRecord**>(buffer(count * sizeof(zt::ffgl::TextureRecord*)));
                 for (uint32_t i = 0; i < count; ++i) {
-                    ffgl::TextureRecord* t = record<ffgl::TextureRecord>();
+                    zt::ffgl::TextureRecord* t = record<zt::ffgl::TextureRecord>();
                     if (in_.ConsumeBool()) t->hardwareWidth = 0;
                     else t->hardwareHeight = 0;
                     list[i] = kind == 2 && i == 0 ? nullptr : t;
@@ -219,8 +219,8 @@ private:
                 frame->inputTextures = list;
             }
         }
-        const uint32_t result = plugMain(ffgl::kProcessOpenGL, ffgl::mixedPointer(frame), handle()).UIntValue;
-        if (result != ffgl::kFailure) fault("an unusable frame record was not refused", ffgl::kProcessOpenGL);
+        const uint32_t result = plugMain(zt::ffgl::kProcessOpenGL, zt::ffgl::mixedPointer(frame), handle()).UIntValue;
+        if (result != zt::ffgl::kFailure) fault("an unusable frame record was not refused", zt::ffgl::kProcessOpenGL);
     }
 
     // The input a host hands over with this code, laid out as the binary
@@ -228,63 +228,63 @@ private:
     FFMixed inputFor(uint32_t code) {
         const bool nullRecord = in_.ConsumeIntegralInRange<int>(0, 15) == 0;
         // Now and then the record pointer itself is null.
-        auto hand = [nullRecord](const void* r) { return ffgl::mixedPointer(nullRecord ? nullptr : r); };
+        auto hand = [nullRecord](const void* r) { return zt::ffgl::mixedPointer(nullRecord ? nullptr : r); };
         switch (code) {
-            case ffgl::kSetParameter: {
-                auto* r = record<ffgl::SetParameterRecord>();
+            case zt::ffgl::kSetParameter: {
+                auto* r = record<zt::ffgl::SetParameterRecord>();
                 r->parameterNumber = index();
                 // A text value is a pointer; numbers are float bits.
-                if (in_.ConsumeBool()) r->newValue = ffgl::mixedPointer(text());
+                if (in_.ConsumeBool()) r->newValue = zt::ffgl::mixedPointer(text());
                 return hand(r);
             }
-            case ffgl::kSetTime:
+            case zt::ffgl::kSetTime:
                 return hand(record<double>());
-            case ffgl::kResize:
-                return hand(record<ffgl::ViewportRecord>());
-            case ffgl::kGetParameterElementName:
-            case ffgl::kGetParameterElementValue:
-            case ffgl::kGetFileParameterExtension:
-            case ffgl::kGetSeparatorElementIndex: {
-                auto* r = record<ffgl::ElementRecord>();
+            case zt::ffgl::kResize:
+                return hand(record<zt::ffgl::ViewportRecord>());
+            case zt::ffgl::kGetParameterElementName:
+            case zt::ffgl::kGetParameterElementValue:
+            case zt::ffgl::kGetFileParameterExtension:
+            case zt::ffgl::kGetSeparatorElementIndex: {
+                auto* r = record<zt::ffgl::ElementRecord>();
                 r->parameterNumber = index();
                 return hand(r);
             }
-            case ffgl::kSetParameterElementValue: {
-                auto* r = record<ffgl::ElementValueRecord>();
+            case zt::ffgl::kSetParameterElementValue: {
+                auto* r = record<zt::ffgl::ElementValueRecord>();
                 r->parameterNumber = index();
                 return hand(r);
             }
-            case ffgl::kSetBeatInfo:
-                return hand(record<ffgl::BeatRecord>());
-            case ffgl::kSetHostInfo: {
-                auto* r = record<ffgl::HostInfoRecord>();
+            case zt::ffgl::kSetBeatInfo:
+                return hand(record<zt::ffgl::BeatRecord>());
+            case zt::ffgl::kSetHostInfo: {
+                auto* r = record<zt::ffgl::HostInfoRecord>();
                 r->name = text();
                 r->version = text();
                 return hand(r);
             }
-            case ffgl::kGetRange: {
-                auto* r = record<ffgl::RangeRecord>();
+            case zt::ffgl::kGetRange: {
+                auto* r = record<zt::ffgl::RangeRecord>();
                 r->parameterNumber = index();
                 return hand(r);
             }
-            case ffgl::kGetThumbnail: {
-                auto* r = record<ffgl::ThumbnailRecord>();
+            case zt::ffgl::kGetThumbnail: {
+                auto* r = record<zt::ffgl::ThumbnailRecord>();
                 r->width = in_.ConsumeIntegralInRange<uint32_t>(0, 32);
                 r->height = in_.ConsumeIntegralInRange<uint32_t>(0, 32);
                 r->rgbaPixels = in_.ConsumeBool() ? nullptr : buffer(size_t{r->width} * r->height * 4);
                 return hand(r);
             }
-            case ffgl::kGetParameterEvents: {
-                auto* r = record<ffgl::EventsRecord>();
+            case zt::ffgl::kGetParameterEvents: {
+                auto* r = record<zt::ffgl::EventsRecord>();
                 r->numEvents = in_.ConsumeIntegralInRange<uint32_t>(0, 32);
                 r->events = in_.ConsumeBool() ? nullptr
-                                              : reinterpret_cast<ffgl::ParamEventRecord*>(
-                                                    buffer(r->numEvents * sizeof(ffgl::ParamEventRecord)));
+                                              : reinterpret_cast<zt::ffgl::ParamEventRecord*>(
+                                                    buffer(r->numEvents * sizeof(zt::ffgl::ParamEventRecord)));
                 return hand(r);
             }
-            case ffgl::kGetParameterGroup:
-            case ffgl::kGetParameterDisplayName: {
-                auto* r = record<ffgl::StringBufferRecord>();
+            case zt::ffgl::kGetParameterGroup:
+            case zt::ffgl::kGetParameterDisplayName: {
+                auto* r = record<zt::ffgl::StringBufferRecord>();
                 r->parameterNumber = index();
                 // Exactly maxToWrite bytes: the plugin writes no terminator.
                 // Often shorter than the text, so it must cut it.
@@ -316,16 +316,16 @@ private:
                                   ? in_.ConsumeIntegral<uint32_t>()
                                   : kCodes[in_.ConsumeIntegralInRange<size_t>(0, std::size(kCodes) - 1)];
         // Instantiation, de-instantiation and frames have their own steps.
-        if (code == ffgl::kInstantiateGL || code == ffgl::kDeinstantiateGL || code == ffgl::kProcessOpenGL) return;
+        if (code == zt::ffgl::kInstantiateGL || code == zt::ffgl::kDeinstantiateGL || code == zt::ffgl::kProcessOpenGL) return;
         const FFMixed input = inputFor(code);
         void* h = handle();
         const FFMixed answer = plugMain(code, input, h);
-        if (needsInstance(code) && !isLive(h) && answer.UIntValue != ffgl::kFailure) {
+        if (needsInstance(code) && !isLive(h) && answer.UIntValue != zt::ffgl::kFailure) {
             fault("a call that needs an instance succeeded without a live one", code);
         }
         if (answersText(code)) touchText(answer.PointerValue);
-        if (code == ffgl::kGetExtendedInfo && answer.PointerValue != nullptr) {
-            const auto* info = static_cast<const ffgl::ExtendedInfoRecord*>(answer.PointerValue);
+        if (code == zt::ffgl::kGetExtendedInfo && answer.PointerValue != nullptr) {
+            const auto* info = static_cast<const zt::ffgl::ExtendedInfoRecord*>(answer.PointerValue);
             touchText(info->description);
             touchText(info->about);
         }
@@ -341,7 +341,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::fprintf(stderr, "plugmain_fuzz: no GL context: %s\n", error.c_str());
         std::abort();
     }
-    gAnchor = instantiate(ffgl::ViewportRecord{0, 0, 64, 8});
+    gAnchor = instantiate(zt::ffgl::ViewportRecord{0, 0, 64, 8});
     if (gAnchor == nullptr) {
         std::fprintf(stderr, "plugmain_fuzz: the plugin does not instantiate\n");
         std::abort();

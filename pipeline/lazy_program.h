@@ -18,10 +18,10 @@ public:
         program_.release();
         failed_ = false;
     }
-    ffgl::Program& program() { return program_; }
+    zt::ffgl::Program& program() { return program_; }
 
 private:
-    ffgl::Program program_;
+    zt::ffgl::Program program_;
     bool failed_ = false;
 };
 

@@ -27,7 +27,7 @@ bool RenderTarget::create(int width, int height, GLenum internalFormat) {
     GLint allocatedWidth = 0;
     GLint allocatedHeight = 0;
     {
-        ffgl::ScopedTexture2D bind(0, texture_);
+        zt::ffgl::ScopedTexture2D bind(0, texture_);
         const GLenum type = internalFormat == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_FLOAT;
         glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, GL_RGBA, type, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -49,7 +49,7 @@ bool RenderTarget::create(int width, int height, GLenum internalFormat) {
     glGenFramebuffers(1, &framebuffer_);
     GLenum status;
     {
-        ffgl::ScopedFramebuffer bind(framebuffer_);
+        zt::ffgl::ScopedFramebuffer bind(framebuffer_);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
         status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     }
@@ -76,9 +76,9 @@ bool RenderTarget::recreate(int width, int height, GLenum internalFormat) {
 
 void RenderTarget::clear() {
     if (!exists()) return;
-    ffgl::ScopedFramebuffer bind(framebuffer_);
-    ffgl::ScopedViewport viewport(0, 0, width_, height_);
-    ffgl::ScopedClearColor colour(0.0f, 0.0f, 0.0f, 0.0f);
+    zt::ffgl::ScopedFramebuffer bind(framebuffer_);
+    zt::ffgl::ScopedViewport viewport(0, 0, width_, height_);
+    zt::ffgl::ScopedClearColor colour(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 }
 

@@ -5,16 +5,16 @@
 
 namespace {
 
-CFFGLPlugin* createInstance() { return new zt::tintel::VIZA_Tintel(); }
+zt::ffgl::CFFGLPlugin* createInstance() { return new zt::tintel::VIZA_Tintel(); }
 
-const ffgl::PluginInfo kPluginInfo(createInstance, ffgl::PluginIdentity{
+const zt::ffgl::PluginInfo kPluginInfo(createInstance, zt::ffgl::PluginIdentity{
                                                        "ZT29",
                                                        "Zenti Tintel",
                                                        2,
                                                        1,
                                                        1,
                                                        0,
-                                                       ffgl::kEffect,
+                                                       zt::ffgl::kEffect,
                                                        "",
                                                        "",
                                                    });

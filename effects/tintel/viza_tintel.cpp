@@ -8,22 +8,22 @@ namespace zt::tintel {
 
 namespace {
 
-std::shared_ptr<ffglqs::ParamRange> unitRange(const char* name, float defaultValue) {
-    return std::make_shared<ffglqs::ParamRange>(name, defaultValue, ffglqs::ParamRange::Range{0.0f, 1.0f});
+std::shared_ptr<zt::ffglqs::ParamRange> unitRange(const char* name, float defaultValue) {
+    return std::make_shared<zt::ffglqs::ParamRange>(name, defaultValue, zt::ffglqs::ParamRange::Range{0.0f, 1.0f});
 }
 
 }  // namespace
 
 VIZA_Tintel::VIZA_Tintel() {
-    AddParam(unitRange("Shift", 0.5f));
-    AddParam(unitRange("Haze", 0.5f));
-    AddParam(unitRange("Hue_Top", 0.9f));
-    AddParam(unitRange("Hue_Bottom", 0.58f));
-    AddParam(unitRange("Volume_3D", 0.0f));
-    AddParam(unitRange("Mix", 1.0f));
+    addParam(unitRange("Shift", 0.5f));
+    addParam(unitRange("Haze", 0.5f));
+    addParam(unitRange("Hue_Top", 0.9f));
+    addParam(unitRange("Hue_Bottom", 0.58f));
+    addParam(unitRange("Volume_3D", 0.0f));
+    addParam(unitRange("Mix", 1.0f));
     // Studio 3D offered; "Auto" debris uses the first material row; the
     // scope starts on the whole frame with the mask from alpha.
-    SetupFramework(glsl::viza_tintel, true, 0, 2);
+    setupFramework(glsl::viza_tintel, true, 0, 2);
 }
 
 }  // namespace zt::tintel

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace clitest {
+namespace zt::clitest {
 
 zt::cli::RunResult runTool(const std::vector<std::string>& args, const std::string* path) {
     std::vector<std::string> argv;
@@ -33,4 +33,4 @@ std::set<std::string> ScratchFolder::contents() const {
     return names;
 }
 
-}  // namespace clitest
+}  // namespace zt::clitest

@@ -8,7 +8,7 @@
 
 #include "tools/zt/subprocess.h"
 
-namespace clitest {
+namespace zt::clitest {
 
 // Runs zt with `args`; with `path` set, ffmpeg and friends are looked up
 // there instead of on the inherited PATH.
@@ -31,4 +31,4 @@ private:
     std::filesystem::path path_;
 };
 
-}  // namespace clitest
+}  // namespace zt::clitest

@@ -13,7 +13,7 @@
 
 namespace {
 
-using clitest::ScratchFolder;
+using zt::clitest::ScratchFolder;
 
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
@@ -84,7 +84,7 @@ TEST(Errors, EachFailsClearlyAndLeavesNoOutput) {
         const std::set<std::string> before = folder.contents();
 
         const std::string emptyPath = folder.path().string();
-        const zt::cli::RunResult r = clitest::runTool(expand(c.args, folder), c.noFfmpeg ? &emptyPath : nullptr);
+        const zt::cli::RunResult r = zt::clitest::runTool(expand(c.args, folder), c.noFfmpeg ? &emptyPath : nullptr);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
         EXPECT_EQ(r.err.rfind("zt: ", 0), 0u) << r.err;

@@ -14,7 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using clitest::ScratchFolder;
+using zt::clitest::ScratchFolder;
 
 const std::string kPluginFile = fs::path(ZT_PLUGIN_PATH).filename().string();
 const std::string kBaselineFile = fs::path(ZT_PASSTHROUGH_PATH).filename().string();

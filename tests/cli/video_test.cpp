@@ -11,7 +11,7 @@
 
 namespace {
 
-using clitest::ScratchFolder;
+using zt::clitest::ScratchFolder;
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 36;
@@ -43,11 +43,11 @@ TEST(Video, RoundTripKeepsSizeFrameCountAndAlpha) {
         ScratchFolder folder;
         const std::string clip = folder / (std::string("clip") + c.extension);
         const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-        zt::cli::RunResult r = clitest::runTool({"render", "--plugin", ZT_PASSTHROUGH_PATH, "--transparent", "--size",
+        zt::cli::RunResult r = zt::clitest::runTool({"render", "--plugin", ZT_PASSTHROUGH_PATH, "--transparent", "--size",
                                                  size, "--frames", std::to_string(kFrames), "-o", clip});
         ASSERT_EQ(r.status, 0) << r.err;
         // A longer request than the clip holds ends with the clip.
-        r = clitest::runTool({"render", "--plugin", ZT_PASSTHROUGH_PATH, "-i", clip, "--frames", "50", "-o",
+        r = zt::clitest::runTool({"render", "--plugin", ZT_PASSTHROUGH_PATH, "-i", clip, "--frames", "50", "-o",
                               folder / "back/%02d.png"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(folder.contents().count("back/04.png"), 1u);
@@ -75,7 +75,7 @@ TEST(Video, RoundTripKeepsSizeFrameCountAndAlpha) {
 // last is the full effect: the comparison shows both halves.
 TEST(Video, CompareShowsSourceBesideResultAndRampSpansTheClip) {
     ScratchFolder folder;
-    const zt::cli::RunResult r = clitest::runTool(
+    const zt::cli::RunResult r = zt::clitest::runTool(
         {"render", "--size", "96x8", "--frames", "3", "--ramp", "Mix=0:1", "--compare", "-o", folder / "cmp/%d.png"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto halvesDiffer = [](const zt::media::Picture& both) {

@@ -9,7 +9,7 @@
 
 #include "debris_fixture.h"
 
-namespace debris_test {
+namespace zt::debris_test {
 namespace {
 
 constexpr double kStep = 1.0 / 30.0;
@@ -43,30 +43,30 @@ Seed healthy(int index, float x) {
 class DebrisBadInput : public Probe {
 protected:
     // Person scope, debris at full strength, the walking figure as input.
-    void* Start(const ffgl::ViewportRecord& viewport, float material) {
-        void* instance = Instantiate(viewport);
-        Set(instance, "Scope", 1.0f);
-        Set(instance, "Material", material);
-        Set(instance, "Debris", 1.0f);
+    void* start(const zt::ffgl::ViewportRecord& viewport, float material) {
+        void* instance = instantiate(viewport);
+        set(instance, "Scope", 1.0f);
+        set(instance, "Material", material);
+        set(instance, "Debris", 1.0f);
         return instance;
     }
     // Raw value as a host might send it; a refusal is as good as a clamp.
-    void SetRaw(void* instance, const char* name, float value) { plugin->setParameter(instance, Param(name), value); }
+    void setRaw(void* instance, const char* name, float value) { plugin->setParameter(instance, param(name), value); }
 
-    zt::media::Picture Frame(void* instance, const ffgl::ViewportRecord& viewport, int n) {
-        return FrameAt(instance, n * kStep, footage(viewport.width, viewport.height, 0.5 + n * kStep), viewport);
+    zt::media::Picture drawFrame(void* instance, const zt::ffgl::ViewportRecord& viewport, int n) {
+        return drawFrameAt(instance, n * kStep, footage(viewport.width, viewport.height, 0.5 + n * kStep), viewport);
     }
 };
 
 TEST_F(DebrisBadInput, APieceWithNonFiniteStateDiesWithFiniteState) {
-    const ffgl::ViewportRecord vp{0, 0, 96, 12};
+    const zt::ffgl::ViewportRecord vp{0, 0, 96, 12};
     for (float bad : {kNaN, kInf, -kInf}) {
         SCOPED_TRACE(::testing::Message() << "value " << bad);
-        void* instance = Instantiate(vp);
-        Set(instance, "Material", 3.0f);  // Solid: falls, collides, lands
-        Set(instance, "Debris", 1.0f);
+        void* instance = instantiate(vp);
+        set(instance, "Material", 3.0f);  // Solid: falls, collides, lands
+        set(instance, "Debris", 1.0f);
         const zt::media::Picture empty(vp.width, vp.height);
-        FrameAt(instance, 0.0, empty, vp);
+        drawFrameAt(instance, 0.0, empty, vp);
         // Pieces 0..15 carry the bad value in one state component each;
         // piece 40 is healthy and must stay alive.
         std::vector<Seed> seeds;
@@ -76,8 +76,8 @@ TEST_F(DebrisBadInput, APieceWithNonFiniteStateDiesWithFiniteState) {
             seeds.push_back(s);
         }
         seeds.push_back(healthy(40, 0.5f));
-        Write(instance, seeds);
-        FrameAt(instance, kStep, empty, vp);
+        write(instance, seeds);
+        drawFrameAt(instance, kStep, empty, vp);
         const State st = Read(instance);
         for (int j = 0; j < 16; ++j) {
             EXPECT_EQ(st.life(j), 0.0f) << "piece with s" << j / 4 << "[" << j % 4 << "] non-finite lives on";
@@ -90,22 +90,22 @@ TEST_F(DebrisBadInput, APieceWithNonFiniteStateDiesWithFiniteState) {
 }
 
 TEST_F(DebrisBadInput, NonFiniteParametersKeepPiecesFiniteAndOutputValid) {
-    const ffgl::ViewportRecord vp{0, 0, 96, 12};
+    const zt::ffgl::ViewportRecord vp{0, 0, 96, 12};
     const char* names[] = {"Debris", "Collide", "Ground", "Inertia", "Material"};
     for (const char* name : names) {
         for (float bad : {kNaN, kInf, -kInf}) {
             SCOPED_TRACE(::testing::Message() << name << " = " << bad);
-            void* instance = Start(vp, 3.0f);
+            void* instance = start(vp, 3.0f);
             for (int n = 0; n < 16; ++n) {
                 // Pieces are born under sane values first, then the bad one
                 // arrives while they live.
-                if (n == 6) SetRaw(instance, name, bad);
-                const zt::media::Picture out = Frame(instance, vp, n);
+                if (n == 6) setRaw(instance, name, bad);
+                const zt::media::Picture out = drawFrame(instance, vp, n);
                 ASSERT_EQ(firstInvalidPremultiplied(out), "") << "frame " << n;
                 ASSERT_EQ(firstBadPiece(Read(instance)), "") << "frame " << n;
             }
             session->deinstantiate(instance);
-            ExpectContractIntact();
+            expectContractIntact();
         }
     }
 }
@@ -113,59 +113,59 @@ TEST_F(DebrisBadInput, NonFiniteParametersKeepPiecesFiniteAndOutputValid) {
 // The option selects "None" for values off its labels; 11.9 stays on the
 // last label but rounds past the end of the material list.
 TEST_F(DebrisBadInput, MaterialPastTheListIsHarmless) {
-    const ffgl::ViewportRecord vp{0, 0, 96, 24};
+    const zt::ffgl::ViewportRecord vp{0, 0, 96, 24};
     for (float material : {11.9f, 12.0f, 40.0f, 1e9f, -3.0f}) {
         SCOPED_TRACE(::testing::Message() << "Material " << material);
-        void* instance = Start(vp, 2.0f);
-        SetRaw(instance, "Material", material);
+        void* instance = start(vp, 2.0f);
+        setRaw(instance, "Material", material);
         for (int n = 0; n < 12; ++n) {
-            const zt::media::Picture out = Frame(instance, vp, n);
+            const zt::media::Picture out = drawFrame(instance, vp, n);
             ASSERT_EQ(firstInvalidPremultiplied(out), "") << "frame " << n;
             // Debris off never made a state; there is nothing to check then.
-            if (Effect(instance)->debrisStateTexture(0) != 0) {
+            if (effectOf(instance)->debrisStateTexture(0) != 0) {
                 ASSERT_EQ(firstBadPiece(Read(instance)), "") << "frame " << n;
             }
         }
         session->deinstantiate(instance);
-        ExpectContractIntact();
+        expectContractIntact();
     }
 }
 
 TEST_F(DebrisBadInput, SixteenBySixteenRenderSize) {
-    const ffgl::ViewportRecord vp{0, 0, 16, 16};
+    const zt::ffgl::ViewportRecord vp{0, 0, 16, 16};
     // Falling, rising and grid-snapped pieces; the analysis at this aspect
     // is the dearest of all, so a few frames each.
     for (float material : {2.0f, 7.0f, 11.0f}) {
         SCOPED_TRACE(::testing::Message() << "Material " << material);
-        void* instance = Start(vp, material);
+        void* instance = start(vp, material);
         for (int n = 0; n < 10; ++n) {
-            const zt::media::Picture out = Frame(instance, vp, n);
+            const zt::media::Picture out = drawFrame(instance, vp, n);
             ASSERT_EQ(out.width, 16);
             ASSERT_EQ(firstInvalidPremultiplied(out), "") << "frame " << n;
             ASSERT_EQ(firstBadPiece(Read(instance)), "") << "frame " << n;
         }
         session->deinstantiate(instance);
-        ExpectContractIntact();
+        expectContractIntact();
     }
 }
 
 TEST_F(DebrisBadInput, ThousandFramesInARow) {
-    const ffgl::ViewportRecord vp{0, 0, 128, 4};
-    void* instance = Start(vp, 2.0f);
+    const zt::ffgl::ViewportRecord vp{0, 0, 128, 4};
+    void* instance = start(vp, 2.0f);
     bool anyAlive = false;
     for (int n = 0; n < 1000; ++n) {
         // Materials and Collide change on the way, as a performer would. The
         // figure is too small here to shed much, so living pieces are seeded
         // with each new material.
         if (n % 100 == 50) {
-            Set(instance, "Material", static_cast<float>(2 + (n / 100) * 3 % 10));
+            set(instance, "Material", static_cast<float>(2 + (n / 100) * 3 % 10));
             std::vector<Seed> seeds;
             for (int j = 0; j < 8; ++j) seeds.push_back(healthy(60 + j, 0.1f + 0.1f * j));
-            Write(instance, seeds);
+            write(instance, seeds);
         }
-        if (n == 500) Set(instance, "Collide", 0.0f);
-        if (n == 700) Set(instance, "Collide", 1.0f);
-        const zt::media::Picture out = Frame(instance, vp, n);
+        if (n == 500) set(instance, "Collide", 0.0f);
+        if (n == 700) set(instance, "Collide", 1.0f);
+        const zt::media::Picture out = drawFrame(instance, vp, n);
         if (n % 25 == 24) {
             ASSERT_EQ(firstInvalidPremultiplied(out), "") << "frame " << n;
             const State st = Read(instance);
@@ -182,7 +182,7 @@ class DebrisBadInputPlugin : public Tintel {};
 
 TEST_F(DebrisBadInputPlugin, NonFiniteParametersAndTinySizeGiveValidOutput) {
     struct Case {
-        ffgl::ViewportRecord vp;
+        zt::ffgl::ViewportRecord vp;
         float bad;
     };
     const Case cases[] = {{{0, 0, 96, 24}, kNaN}, {{0, 0, 96, 24}, kInf}, {{0, 0, 96, 24}, -kInf},
@@ -190,25 +190,25 @@ TEST_F(DebrisBadInputPlugin, NonFiniteParametersAndTinySizeGiveValidOutput) {
     for (const auto& [vp, bad] : cases) {
         {
             SCOPED_TRACE(::testing::Message() << vp.width << "x" << vp.height << ", value " << bad);
-            void* instance = Instantiate(vp);
-            Set(instance, "Scope", 1.0f);
-            Set(instance, "Material", 3.0f);
-            Set(instance, "Debris", 1.0f);
+            void* instance = instantiate(vp);
+            set(instance, "Scope", 1.0f);
+            set(instance, "Material", 3.0f);
+            set(instance, "Debris", 1.0f);
             for (int n = 0; n < 16; ++n) {
                 if (n == 6) {
                     for (const char* name : {"Debris", "Collide", "Ground", "Inertia", "Material"}) {
-                        plugin->setParameter(instance, Param(name), bad);
+                        plugin->setParameter(instance, param(name), bad);
                     }
                 }
                 const zt::media::Picture out =
-                    FrameAt(instance, n * kStep, footage(vp.width, vp.height, 0.5 + n * kStep), vp);
+                    drawFrameAt(instance, n * kStep, footage(vp.width, vp.height, 0.5 + n * kStep), vp);
                 ASSERT_EQ(firstInvalidPremultiplied(out), "") << "frame " << n;
             }
             session->deinstantiate(instance);
-            ExpectContractIntact();
+            expectContractIntact();
         }
     }
 }
 
 }  // namespace
-}  // namespace debris_test
+}  // namespace zt::debris_test

@@ -20,7 +20,7 @@
 #include "media/footage.h"
 #include "tests/support/plugin_fixture.h"
 
-namespace debris_test {
+namespace zt::debris_test {
 
 constexpr int kPieces = 96;
 
@@ -72,18 +72,18 @@ struct Seed {
 class HostDriver : public zt::testing::PluginTest {
 public:
     void TearDown() override {
-        if (session) ExpectContractIntact();
+        if (session) expectContractIntact();
         zt::testing::PluginTest::TearDown();
     }
 
     // One frame at host time `seconds` into a fresh float target that holds
     // the viewport; answers what the target holds.
-    zt::media::Picture FrameAt(void* instance, double seconds, const zt::media::Picture& input,
-                               const ffgl::ViewportRecord& viewport) {
+    zt::media::Picture drawFrameAt(void* instance, double seconds, const zt::media::Picture& input,
+                               const zt::ffgl::ViewportRecord& viewport) {
         plugin->setTime(instance, seconds);
         zt::host::Texture texture = zt::host::uploadPicture(input, zt::host::TextureFormat::RGBA8);
         zt::host::RenderTarget out(viewport.x + viewport.width, viewport.y + viewport.height);
-        EXPECT_EQ(session->process(instance, out, viewport, {texture.record()}), ffgl::kSuccess);
+        EXPECT_EQ(session->process(instance, out, viewport, {texture.record()}), zt::ffgl::kSuccess);
         // Later calls must not bind the target once it is gone.
         session->setBinding(zt::host::HostBinding{0, viewport});
         return out.read();
@@ -91,22 +91,22 @@ public:
 };
 
 inline FFMixed FFGL_CALL probeMain(uint32_t code, FFMixed input, void* instance) {
-    return ffgl::Dispatch(code, input, instance);
+    return zt::ffgl::dispatch(code, input, instance);
 }
-inline void FFGL_CALL probeLog(void (*log)(char*)) { ffgl::SetHostLogCallback(log); }
+inline void FFGL_CALL probeLog(void (*log)(char*)) { zt::ffgl::setHostLogCallback(log); }
 
 // The probe, in process.
 class Probe : public HostDriver {
 protected:
-    void SetUp() override { LoadInProcess(probeMain, probeLog); }
+    void SetUp() override { loadInProcess(probeMain, probeLog); }
 
-    static zt::framework::FXBase* Effect(void* instance) { return dynamic_cast<zt::framework::FXBase*>(static_cast<CFFGLPlugin*>(instance)); }
+    static zt::framework::FXBase* effectOf(void* instance) { return dynamic_cast<zt::framework::FXBase*>(static_cast<zt::ffgl::CFFGLPlugin*>(instance)); }
 
     State Read(void* instance) {
         context->makeCurrent();
         State st;
         for (int k = 0; k < 4; ++k) {
-            const GLuint name = Effect(instance)->debrisStateTexture(k);
+            const GLuint name = effectOf(instance)->debrisStateTexture(k);
             EXPECT_NE(name, 0u) << "no debris state yet";
             st.s[k] = zt::host::readTexture(name, kPieces, 1);
         }
@@ -114,7 +114,7 @@ protected:
     }
 
     // Overwrites the current state: every piece dead except the seeds.
-    void Write(void* instance, const std::vector<Seed>& seeds) {
+    void write(void* instance, const std::vector<Seed>& seeds) {
         std::vector<float> data[4];
         for (auto& d : data) d.assign(kPieces * 4, 0.0f);
         for (const Seed& s : seeds) {
@@ -122,13 +122,13 @@ protected:
                 for (int c = 0; c < 4; ++c) data[k][s.index * 4 + c] = s.s[k][c];
             }
         }
-        WriteRaw(instance, data);
+        writeRaw(instance, data);
     }
 
-    void WriteRaw(void* instance, const std::vector<float> (&data)[4]) {
+    void writeRaw(void* instance, const std::vector<float> (&data)[4]) {
         context->makeCurrent();
         for (int k = 0; k < 4; ++k) {
-            const GLuint name = Effect(instance)->debrisStateTexture(k);
+            const GLuint name = effectOf(instance)->debrisStateTexture(k);
             ASSERT_NE(name, 0u);
             glBindTexture(GL_TEXTURE_2D, name);
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPieces, 1, GL_RGBA, GL_FLOAT, data[k].data());
@@ -141,7 +141,7 @@ protected:
 // The real plugin library, as a host loads it.
 class Tintel : public HostDriver {
 protected:
-    void SetUp() override { Load(ZT_TINTEL_PATH); }
+    void SetUp() override { load(ZT_TINTEL_PATH); }
 };
 
-}  // namespace debris_test
+}  // namespace zt::debris_test

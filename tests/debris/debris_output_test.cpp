@@ -6,7 +6,7 @@
 
 #include "debris_fixture.h"
 
-namespace debris_test {
+namespace zt::debris_test {
 namespace {
 
 // The look animates with its time uniform; following the host's time makes
@@ -14,7 +14,7 @@ namespace {
 const bool kDemoClock = (setenv("FX_DEMO_CLOCK", "1", 1), true);
 
 constexpr double kStep = 1.0 / 30.0;
-const ffgl::ViewportRecord kVp{0, 0, 192, 32};
+const zt::ffgl::ViewportRecord kVp{0, 0, 192, 32};
 
 struct Settings {
     float material;
@@ -25,16 +25,16 @@ struct Settings {
 class DebrisOutput : public Tintel {
 protected:
     // Frames of the walking figure, "Person" scope.
-    std::vector<zt::media::Picture> Run(const Settings& s, int frames) {
+    std::vector<zt::media::Picture> run(const Settings& s, int frames) {
         EXPECT_TRUE(kDemoClock);
-        void* instance = Instantiate(kVp);
-        Set(instance, "Scope", 1.0f);
-        Set(instance, "Material", s.material);
-        Set(instance, "Debris", s.debris);
-        Set(instance, "Render_Scale", s.renderScale);
+        void* instance = instantiate(kVp);
+        set(instance, "Scope", 1.0f);
+        set(instance, "Material", s.material);
+        set(instance, "Debris", s.debris);
+        set(instance, "Render_Scale", s.renderScale);
         std::vector<zt::media::Picture> out;
         for (int n = 0; n < frames; ++n) {
-            out.push_back(FrameAt(instance, n * kStep, footage(kVp.width, kVp.height, 0.5 + n * kStep), kVp));
+            out.push_back(drawFrameAt(instance, n * kStep, footage(kVp.width, kVp.height, 0.5 + n * kStep), kVp));
         }
         session->deinstantiate(instance);
         return out;
@@ -44,26 +44,26 @@ protected:
 TEST_F(DebrisOutput, DebrisOffGivesExactlyTheOutputWithoutDebris) {
     for (float scale : {1.0f, 2.0f}) {
         SCOPED_TRACE(scale == 1.0f ? "Full" : "75%");
-        const std::vector<zt::media::Picture> reference = Run({0.0f, 0.35f, scale}, 6);
+        const std::vector<zt::media::Picture> reference = run({0.0f, 0.35f, scale}, 6);
         const Settings offs[] = {{0.0f, 1.0f, scale}, {2.0f, 0.001f, scale}, {11.0f, 0.0f, scale}};
         for (const Settings& s : offs) {
             SCOPED_TRACE(::testing::Message() << "Material " << s.material << ", Debris " << s.debris);
-            const std::vector<zt::media::Picture> got = Run(s, 6);
+            const std::vector<zt::media::Picture> got = run(s, 6);
             for (size_t n = 0; n < got.size(); ++n) {
                 EXPECT_EQ(zt::media::maxDifference(got[n], reference[n]), 0.0f)
                     << "frame " << n << ": " << zt::media::firstDifference(got[n], reference[n], 0.0f);
             }
         }
         // The comparison sees debris when it runs.
-        const std::vector<zt::media::Picture> on = Run({2.0f, 1.0f, scale}, 6);
+        const std::vector<zt::media::Picture> on = run({2.0f, 1.0f, scale}, 6);
         EXPECT_GT(zt::media::maxDifference(on.back(), reference.back()), 0.0f);
     }
 }
 
 TEST_F(DebrisOutput, AutoDrawsAsFragment) {
-    const std::vector<zt::media::Picture> autoRun = Run({1.0f, 1.0f, 1.0f}, 30);
-    const std::vector<zt::media::Picture> fragment = Run({2.0f, 1.0f, 1.0f}, 30);
-    const std::vector<zt::media::Picture> solid = Run({3.0f, 1.0f, 1.0f}, 30);
+    const std::vector<zt::media::Picture> autoRun = run({1.0f, 1.0f, 1.0f}, 30);
+    const std::vector<zt::media::Picture> fragment = run({2.0f, 1.0f, 1.0f}, 30);
+    const std::vector<zt::media::Picture> solid = run({3.0f, 1.0f, 1.0f}, 30);
     for (size_t n = 0; n < autoRun.size(); ++n) {
         EXPECT_EQ(zt::media::maxDifference(autoRun[n], fragment[n]), 0.0f) << "frame " << n;
         EXPECT_EQ(firstInvalidPremultiplied(autoRun[n]), "") << "frame " << n;
@@ -73,4 +73,4 @@ TEST_F(DebrisOutput, AutoDrawsAsFragment) {
 }
 
 }  // namespace
-}  // namespace debris_test
+}  // namespace zt::debris_test

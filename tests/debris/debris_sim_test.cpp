@@ -12,11 +12,11 @@
 #include "debris/materials.h"
 #include "debris_fixture.h"
 
-namespace debris_test {
+namespace zt::debris_test {
 namespace {
 
 constexpr double kStep = 1.0 / 30.0;
-const ffgl::ViewportRecord kWide{0, 0, 192, 24};
+const zt::ffgl::ViewportRecord kWide{0, 0, 192, 24};
 
 // A living piece away from the body's depth (z = 0.5), so only the floor and
 // the frame sides can touch it.
@@ -28,18 +28,18 @@ class DebrisSim : public Probe {
 protected:
     // Debris on over an empty picture: the state exists after this and no
     // piece can be born (nothing is opaque).
-    void* StartEmpty(int material, const ffgl::ViewportRecord& viewport = kWide) {
-        void* instance = Instantiate(viewport);
-        Set(instance, "Material", static_cast<float>(material));
-        Set(instance, "Debris", 1.0f);
+    void* startEmpty(int material, const zt::ffgl::ViewportRecord& viewport = kWide) {
+        void* instance = instantiate(viewport);
+        set(instance, "Material", static_cast<float>(material));
+        set(instance, "Debris", 1.0f);
         empty = zt::media::Picture(viewport.width, viewport.height);
-        FrameAt(instance, 0.0, empty, viewport);
+        drawFrameAt(instance, 0.0, empty, viewport);
         t = 0.0;
         return instance;
     }
-    zt::media::Picture Next(void* instance, const ffgl::ViewportRecord& viewport = kWide) {
+    zt::media::Picture next(void* instance, const zt::ffgl::ViewportRecord& viewport = kWide) {
         t += kStep;
-        return FrameAt(instance, t, empty, viewport);
+        return drawFrameAt(instance, t, empty, viewport);
     }
 
     zt::media::Picture empty;
@@ -63,17 +63,17 @@ TEST_F(DebrisSim, FloorAndFrameSidesFollowMaterialCollideAndGround) {
     for (const ContactCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "material " << c.material << ", Collide " << c.collide << ", Ground "
                                           << c.ground);
-        void* instance = StartEmpty(c.material);
-        Set(instance, "Collide", c.collide);
-        Set(instance, "Ground", c.ground);
+        void* instance = startEmpty(c.material);
+        set(instance, "Collide", c.collide);
+        set(instance, "Ground", c.ground);
         const float size = 0.03f;
         const float fy = 0.03f + size * 0.5f;
-        Write(instance, {piece(10, 0.5f, 0.3f, 0.1f, 0.0f, 3.0f, size, 1.0f), piece(20, 0.9f, 0.8f, 0.6f, 0.0f, 0.1f, 0.02f)});
+        write(instance, {piece(10, 0.5f, 0.3f, 0.1f, 0.0f, 3.0f, size, 1.0f), piece(20, 0.9f, 0.8f, 0.6f, 0.0f, 0.1f, 0.02f)});
         bool belowFloor = false, fallerDied = false, pastWall = false, bounced = false;
         float lastAliveY = 1.0f;
         State st;
         for (int n = 0; n < 60; ++n) {
-            Next(instance);
+            next(instance);
             st = Read(instance);
             if (st.life(10) > 0.0f) {
                 lastAliveY = st.y(10);
@@ -106,17 +106,17 @@ TEST_F(DebrisSim, FloorAndFrameSidesFollowMaterialCollideAndGround) {
 }
 
 TEST_F(DebrisSim, NegativeGravityRisesPastTheFloorAndDiesAboveTheTop) {
-    void* instance = StartEmpty(kGasFire);
+    void* instance = startEmpty(kGasFire);
     const float size = 0.03f;
-    Write(instance, {piece(3, 0.3f, 0.01f, 0.0f, 0.0f, -0.8f, size), piece(4, 0.6f, 1.2f, 0.0f, 0.0f, -0.8f, size)});
-    Next(instance);
+    write(instance, {piece(3, 0.3f, 0.01f, 0.0f, 0.0f, -0.8f, size), piece(4, 0.6f, 1.2f, 0.0f, 0.0f, -0.8f, size)});
+    next(instance);
     State st = Read(instance);
     ASSERT_GT(st.life(3), 0.0f);
     EXPECT_LT(st.y(3), 0.03f) << "the floor does not lift a rising piece";
     float topY = 0.0f;
     bool died = false;
     for (int n = 0; n < 40 && !died; ++n) {
-        Next(instance);
+        next(instance);
         st = Read(instance);
         if (st.life(4) > 0.0f) topY = std::max(topY, st.y(4));
         died = st.life(4) == 0.0f;
@@ -135,7 +135,7 @@ struct QuietCase {
 };
 
 TEST_F(DebrisSim, NoBirthsWithoutAMovingOutline) {
-    const ffgl::ViewportRecord vp{0, 0, 192, 32};
+    const zt::ffgl::ViewportRecord vp{0, 0, 192, 32};
     const QuietCase cases[] = {
         {"Full Frame, walking", 0.0f, true, kFragment},
         {"Person, at rest", 1.0f, false, kFragment},
@@ -144,24 +144,24 @@ TEST_F(DebrisSim, NoBirthsWithoutAMovingOutline) {
     };
     for (const QuietCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.what << ", material " << c.material);
-        void* instance = Instantiate(vp);
-        Set(instance, "Scope", c.scope);
-        Set(instance, "Material", static_cast<float>(c.material));
-        Set(instance, "Debris", 1.0f);
+        void* instance = instantiate(vp);
+        set(instance, "Scope", c.scope);
+        set(instance, "Material", static_cast<float>(c.material));
+        set(instance, "Debris", 1.0f);
         zt::media::Picture in, out;
         float maxLife = 0.0f;
         for (int n = 0; n < 25; ++n) {
             const double time = n * kStep;
             in = footage(vp.width, vp.height, c.moving ? 0.5 + time : 0.7);
-            out = FrameAt(instance, time, in, vp);
+            out = drawFrameAt(instance, time, in, vp);
             const State st = Read(instance);
             for (int i = 0; i < kPieces; ++i) maxLife = std::max(maxLife, st.life(i));
         }
         EXPECT_EQ(maxLife, 0.0f);
         // With no living piece the output is the effect's picture, only held
         // in the 8-bit canvas on the way.
-        Set(instance, "Debris", 0.001f);
-        const zt::media::Picture expected = FrameAt(instance, 25 * kStep, in, vp);
+        set(instance, "Debris", 0.001f);
+        const zt::media::Picture expected = drawFrameAt(instance, 25 * kStep, in, vp);
         const float tolerance = 0.5f / 255.0f + 1e-6f;
         EXPECT_LE(zt::media::maxDifference(out, expected), tolerance)
             << zt::media::firstDifference(out, expected, tolerance);
@@ -175,21 +175,21 @@ struct BirthRange {
 };
 
 TEST_F(DebrisSim, PiecesAreBornOnTheMovingOutline) {
-    const ffgl::ViewportRecord vp{0, 0, 192, 32};
+    const zt::ffgl::ViewportRecord vp{0, 0, 192, 32};
     const BirthRange cases[] = {{kFragment, 0.02f, 0.14f}, {kGasFire, -1.08f, -0.72f}};
     for (const BirthRange& c : cases) {
         SCOPED_TRACE(::testing::Message() << "material " << c.material);
         const zt::debris::MaterialRow& row = zt::debris::kMaterials[c.material - 2];
-        void* instance = Instantiate(vp);
-        Set(instance, "Scope", 1.0f);
-        Set(instance, "Material", static_cast<float>(c.material));
-        Set(instance, "Debris", 1.0f);
+        void* instance = instantiate(vp);
+        set(instance, "Scope", 1.0f);
+        set(instance, "Material", static_cast<float>(c.material));
+        set(instance, "Debris", 1.0f);
         int births = 0;
         std::vector<bool> bornLastFrame(kPieces, false);
         for (int n = 0; n < 40; ++n) {
             const double time = n * kStep;
             const zt::media::Picture matte = zt::media::footageMatte(vp.width, vp.height, 0.5 + time);
-            FrameAt(instance, time, footage(vp.width, vp.height, 0.5 + time), vp);
+            drawFrameAt(instance, time, footage(vp.width, vp.height, 0.5 + time), vp);
             const State st = Read(instance);
             for (int i = 0; i < kPieces; ++i) {
                 const bool spawned = st.at(2, i, 2) == 1.0f;
@@ -246,20 +246,20 @@ TEST_F(DebrisSim, TurningDebrisOffAndOnResumesThePieces) {
     const OffCase cases[] = {{"Material None", 0.0f, 1.0f}, {"Debris 0.001", static_cast<float>(kSolid), 0.001f}};
     for (const OffCase& c : cases) {
         SCOPED_TRACE(c.what);
-        void* instance = StartEmpty(kSolid);
-        Write(instance, {piece(7, 0.5f, 0.7f, 0.05f, 0.0f, 0.5f, 0.02f), piece(50, 0.2f, 0.6f, 0.0f, 0.1f, 1.0f, 0.02f)});
-        Next(instance);
-        Next(instance);
+        void* instance = startEmpty(kSolid);
+        write(instance, {piece(7, 0.5f, 0.7f, 0.05f, 0.0f, 0.5f, 0.02f), piece(50, 0.2f, 0.6f, 0.0f, 0.1f, 1.0f, 0.02f)});
+        next(instance);
+        next(instance);
         const State before = Read(instance);
         ASSERT_GT(before.life(7), 0.0f);
-        Set(instance, "Material", c.material);
-        Set(instance, "Debris", c.debris);
-        for (int n = 0; n < 5; ++n) Next(instance);
+        set(instance, "Material", c.material);
+        set(instance, "Debris", c.debris);
+        for (int n = 0; n < 5; ++n) next(instance);
         const State held = Read(instance);
         for (int k = 0; k < 4; ++k) EXPECT_EQ(zt::media::maxDifference(held.s[k], before.s[k]), 0.0f) << "s" << k;
-        Set(instance, "Material", static_cast<float>(kSolid));
-        Set(instance, "Debris", 1.0f);
-        Next(instance);
+        set(instance, "Material", static_cast<float>(kSolid));
+        set(instance, "Debris", 1.0f);
+        next(instance);
         const State after = Read(instance);
         const float step = static_cast<float>(kStep) / (2.2f * 1.4f);
         for (int i : {7, 50}) {
@@ -274,20 +274,20 @@ TEST_F(DebrisSim, TurningDebrisOffAndOnResumesThePieces) {
 TEST_F(DebrisSim, StateSurvivesAChangeOfRenderSize) {
     for (int change = 0; change < 2; ++change) {
         SCOPED_TRACE(change == 0 ? "viewport resized" : "Render Scale 75%");
-        void* instance = StartEmpty(kSolid);
-        Write(instance, {piece(30, 0.5f, 0.7f, 0.05f, 0.0f, 0.5f, 0.02f)});
-        Next(instance);
+        void* instance = startEmpty(kSolid);
+        write(instance, {piece(30, 0.5f, 0.7f, 0.05f, 0.0f, 0.5f, 0.02f)});
+        next(instance);
         const State before = Read(instance);
         ASSERT_GT(before.life(30), 0.0f);
-        ffgl::ViewportRecord vp = kWide;
+        zt::ffgl::ViewportRecord vp = kWide;
         if (change == 0) {
             vp = {0, 0, 240, 24};
-            EXPECT_EQ(session->resize(instance, vp), ffgl::kSuccess);
+            EXPECT_EQ(session->resize(instance, vp), zt::ffgl::kSuccess);
             empty = zt::media::Picture(vp.width, vp.height);
         } else {
-            Set(instance, "Render_Scale", 2.0f);
+            set(instance, "Render_Scale", 2.0f);
         }
-        Next(instance, vp);
+        next(instance, vp);
         const State after = Read(instance);
         // Ageing goes on from where it was (the new field grid restarts the
         // frame interval at 1/60, so the step is at most one of 1/30).
@@ -316,17 +316,17 @@ TEST_F(DebrisSim, RenderStaysValidPremultipliedWhateverTheStateHolds) {
         const int combo = i % 16;
         data[combo / 4][i * 4 + combo % 4] = extremes[i / 16];
     }
-    const ffgl::ViewportRecord vp = kWide;
+    const zt::ffgl::ViewportRecord vp = kWide;
     for (int material = kFragment; material <= kDigital; ++material) {
         SCOPED_TRACE(::testing::Message() << "material " << material);
-        void* instance = Instantiate(vp);
-        Set(instance, "Material", static_cast<float>(material));
-        Set(instance, "Debris", 1.0f);
-        FrameAt(instance, 0.0, footage(vp.width, vp.height, 1.0), vp);
-        WriteRaw(instance, data);
+        void* instance = instantiate(vp);
+        set(instance, "Material", static_cast<float>(material));
+        set(instance, "Debris", 1.0f);
+        drawFrameAt(instance, 0.0, footage(vp.width, vp.height, 1.0), vp);
+        writeRaw(instance, data);
         for (int n = 1; n <= 2; ++n) {
             const zt::media::Picture out =
-                FrameAt(instance, n * kStep, footage(vp.width, vp.height, 1.0 + n * kStep), vp);
+                drawFrameAt(instance, n * kStep, footage(vp.width, vp.height, 1.0 + n * kStep), vp);
             EXPECT_EQ(firstInvalidPremultiplied(out), "") << "frame " << n;
         }
         session->deinstantiate(instance);
@@ -334,4 +334,4 @@ TEST_F(DebrisSim, RenderStaysValidPremultipliedWhateverTheStateHolds) {
 }
 
 }  // namespace
-}  // namespace debris_test
+}  // namespace zt::debris_test

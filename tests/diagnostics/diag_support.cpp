@@ -12,14 +12,14 @@
 
 #include "ffgl/plugin_info.h"
 
-namespace diagtest {
+namespace zt::diagtest {
 
 namespace {
 
 // The log takes the plugin name from the library's identity record, as it
 // does inside the plugin.
-const ffgl::PluginInfo kIdentity([]() -> CFFGLPlugin* { return nullptr; },
-                                 ffgl::PluginIdentity{"ZTDG", kPluginName, 2, 1, 1, 0, ffgl::kSource, "", ""});
+const zt::ffgl::PluginInfo kIdentity([]() -> zt::ffgl::CFFGLPlugin* { return nullptr; },
+                                 zt::ffgl::PluginIdentity{"ZTDG", kPluginName, 2, 1, 1, 0, zt::ffgl::kSource, "", ""});
 
 }  // namespace
 
@@ -66,12 +66,12 @@ OutputCapture::OutputCapture() {
 }
 
 OutputCapture::~OutputCapture() {
-    Restore();
+    restore();
     std::error_code ignored;
     fs::remove(file_, ignored);
 }
 
-void OutputCapture::Restore() {
+void OutputCapture::restore() {
     if (savedOut_ < 0) return;
     std::fflush(stdout);
     std::fflush(stderr);
@@ -82,12 +82,12 @@ void OutputCapture::Restore() {
     savedOut_ = savedErr_ = -1;
 }
 
-std::string OutputCapture::Text() {
-    Restore();
-    return ReadFile(file_);
+std::string OutputCapture::text() {
+    restore();
+    return readFile(file_);
 }
 
-void Touch(const fs::path& file) { std::ofstream(file, std::ios::app).flush(); }
+void touch(const fs::path& file) { std::ofstream(file, std::ios::app).flush(); }
 
 std::vector<std::string> ReadLines(const fs::path& file) {
     std::vector<std::string> lines;
@@ -97,7 +97,7 @@ std::vector<std::string> ReadLines(const fs::path& file) {
     return lines;
 }
 
-std::string ReadFile(const fs::path& file) {
+std::string readFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -113,4 +113,4 @@ std::vector<fs::path> FindAll(const fs::path& root, const std::string& name) {
     return found;
 }
 
-}  // namespace diagtest
+}  // namespace zt::diagtest

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace diagtest {
+namespace zt::diagtest {
 
 namespace fs = std::filesystem;
 
@@ -48,7 +48,7 @@ private:
     fs::path previous_;
 };
 
-// Sends standard output and standard error to a file until Text() is called.
+// Sends standard output and standard error to a file until text() is called.
 class OutputCapture {
 public:
     OutputCapture();
@@ -56,19 +56,19 @@ public:
     OutputCapture(const OutputCapture&) = delete;
     OutputCapture& operator=(const OutputCapture&) = delete;
     // Restores both streams and answers what was written to them.
-    std::string Text();
+    std::string text();
 
 private:
-    void Restore();
+    void restore();
     fs::path file_;
     int savedOut_ = -1;
     int savedErr_ = -1;
 };
 
-void Touch(const fs::path& file);
+void touch(const fs::path& file);
 // Lines of a text file, without their line feeds; empty when it is missing.
 std::vector<std::string> ReadLines(const fs::path& file);
-std::string ReadFile(const fs::path& file);
+std::string readFile(const fs::path& file);
 // Every file or folder called `name` under `root`.
 std::vector<fs::path> FindAll(const fs::path& root, const std::string& name);
 
@@ -78,4 +78,4 @@ std::vector<fs::path> FindAll(const fs::path& root, const std::string& name);
 constexpr char kPassTimingChildFlag[] = "--pass-timing-child";
 int RunPassTimingChild(int frames, bool setLate);
 
-}  // namespace diagtest
+}  // namespace zt::diagtest

@@ -23,7 +23,7 @@ extern char** environ;
 
 namespace {
 
-using namespace diagtest;
+using namespace zt::diagtest;
 using zt::diagnostics::PassStage;
 
 constexpr PassStage kAllStages[] = {PassStage::Stab, PassStage::Fields, PassStage::Hist, PassStage::Pre,
@@ -74,7 +74,7 @@ protected:
         if (out != nullptr) std::fclose(out);
     }
 
-    std::string Printed() {
+    std::string printed() {
         std::fflush(out);
         std::rewind(out);
         std::string text;
@@ -84,7 +84,7 @@ protected:
         return text;
     }
 
-    static void Frame(zt::diagnostics::PassTiming& timing, PassStage skipped = static_cast<PassStage>(-1)) {
+    static void drawFrame(zt::diagnostics::PassTiming& timing, PassStage skipped = static_cast<PassStage>(-1)) {
         for (PassStage stage : kAllStages) {
             if (stage != skipped) timing.open(stage);
         }
@@ -97,17 +97,17 @@ protected:
 
 TEST_F(PassTimingTest, LineEveryThirtyFramesWithPerFrameMeansInStageOrder) {
     zt::diagnostics::PassTiming timing(true, gpu, out);
-    for (int frame = 0; frame < 29; ++frame) Frame(timing);
-    EXPECT_EQ(Printed(), "") << "a line before the 30th frame";
-    Frame(timing);
+    for (int frame = 0; frame < 29; ++frame) drawFrame(timing);
+    EXPECT_EQ(printed(), "") << "a line before the 30th frame";
+    drawFrame(timing);
     const std::string first =
         "passes ms: stab 0.250 fields 0.500 hist 0.750 pre 1.000 state 1.250 main 1.500 blit 1.750 debris 2.000\n";
-    EXPECT_EQ(Printed(), first);
+    EXPECT_EQ(printed(), first);
 
     // A stage that is not opened is not read, and adds nothing to its mean;
     // the second line starts from zero.
-    for (int frame = 0; frame < 30; ++frame) Frame(timing, PassStage::Pre);
-    EXPECT_EQ(Printed(), first +
+    for (int frame = 0; frame < 30; ++frame) drawFrame(timing, PassStage::Pre);
+    EXPECT_EQ(printed(), first +
                              "passes ms: stab 0.250 fields 0.500 hist 0.750 pre 0.000 state 1.250 main 1.500 "
                              "blit 1.750 debris 2.000\n");
     EXPECT_EQ(gpu.creates, 1);
@@ -117,10 +117,10 @@ TEST_F(PassTimingTest, LineEveryThirtyFramesWithPerFrameMeansInStageOrder) {
 
 TEST_F(PassTimingTest, OffTouchesNoQueryAndPrintsNothing) {
     zt::diagnostics::PassTiming timing(false, gpu, out);
-    for (int frame = 0; frame < 60; ++frame) Frame(timing);
+    for (int frame = 0; frame < 60; ++frame) drawFrame(timing);
     EXPECT_EQ(gpu.creates, 0);
     EXPECT_EQ(gpu.calls, 0);
-    EXPECT_EQ(Printed(), "");
+    EXPECT_EQ(printed(), "");
 }
 
 // The process's own pass timing decides once, while the library loads, so
@@ -174,7 +174,7 @@ TEST(PassTimingProcess, SwitchedByTheVariableAsItWasAtLoad) {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
 
-        const std::string output = ReadFile(outPath);
+        const std::string output = readFile(outPath);
         ASSERT_TRUE(WIFEXITED(status)) << output;
         EXPECT_EQ(WEXITSTATUS(status), 0) << output;
         std::vector<std::string> reported;
@@ -188,7 +188,7 @@ TEST(PassTimingProcess, SwitchedByTheVariableAsItWasAtLoad) {
 
 }  // namespace
 
-namespace diagtest {
+namespace zt::diagtest {
 
 int RunPassTimingChild(int frames, bool setLate) {
     if (setLate) setenv("FX_PASS_TIMES", "1", 1);
@@ -231,4 +231,4 @@ int RunPassTimingChild(int frames, bool setLate) {
     _exit(code);
 }
 
-}  // namespace diagtest
+}  // namespace zt::diagtest

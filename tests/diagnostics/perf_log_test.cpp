@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace diagtest;
+using namespace zt::diagtest;
 
 constexpr double kFrame = 1.0 / 30.0;
 constexpr char kStamp[] = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)";
@@ -28,7 +28,7 @@ protected:
     }
 
     // The folder a marker in it would switch on, made on the way.
-    std::string Diagnostics(const fs::path& base, const char* under) {
+    std::string diagnostics(const fs::path& base, const char* under) {
         fs::path dir = base / under;
         fs::create_directories(dir);
         return dir.string() + "/";
@@ -88,7 +88,7 @@ TEST_F(PerfSwitchTest, CandidateOrderAndFxPerf) {
             if (c.markerIsFolder) {
                 fs::create_directory(root.path() / under / "perf_on");
             } else {
-                Touch(root.path() / under / "perf_on");
+                touch(root.path() / under / "perf_on");
             }
         }
         zt::diagnostics::PerfSwitch perfSwitch(FakeGetEnv);
@@ -100,12 +100,12 @@ TEST_F(PerfSwitchTest, CandidateOrderAndFxPerf) {
 
 TEST_F(PerfSwitchTest, LooksEveryThreeSecondsAndAgainWhenTheClockGoesBack) {
     gEnv["HOME"] = home.string();
-    const std::string folder = Diagnostics(home, "Documents/ZentFX");
+    const std::string folder = diagnostics(home, "Documents/ZentFX");
     zt::diagnostics::PerfSwitch perfSwitch(FakeGetEnv);
 
     perfSwitch.scanIfDue(100.0);
     EXPECT_FALSE(perfSwitch.enabled());
-    Touch(folder + "perf_on");
+    touch(folder + "perf_on");
     perfSwitch.scanIfDue(102.9);
     EXPECT_FALSE(perfSwitch.enabled()) << "looked again before 3 s";
     perfSwitch.scanIfDue(103.0);
@@ -127,7 +127,7 @@ TEST_F(PerfSwitchTest, EmptyCandidateListIsBuiltAgain) {
     perfSwitch.scanIfDue(0.0);
     EXPECT_FALSE(perfSwitch.enabled());
     gEnv["HOME"] = home.string();
-    Touch(Diagnostics(home, "Documents/ZentFX") + "perf_on");
+    touch(diagnostics(home, "Documents/ZentFX") + "perf_on");
     perfSwitch.scanIfDue(3.0);
     EXPECT_TRUE(perfSwitch.enabled());
 }
@@ -163,7 +163,7 @@ protected:
 
     // One frame of every instance: frame start, some GPU work, frame end
     // `cpu` seconds later; the next frame is due `period` after this one.
-    void Frame(const std::vector<View>& views, double cpu = 0.004, double period = kFrame) {
+    void drawFrame(const std::vector<View>& views, double cpu = 0.004, double period = kFrame) {
         const double start = gNow;
         for (const View& v : views) {
             gNow = start;
@@ -175,8 +175,8 @@ protected:
         gNow = start + period;
     }
 
-    void RunUntil(zt::diagnostics::PerfLog& log, double until) {
-        while (gNow < until) Frame({{&log, 1920, 1080, 1.0f}});
+    void runUntil(zt::diagnostics::PerfLog& log, double until) {
+        while (gNow < until) drawFrame({{&log, 1920, 1080, 1.0f}});
     }
 
     fs::path LogFile() const { return home / "Documents/ZentFX/perf.log"; }
@@ -188,20 +188,20 @@ protected:
 };
 
 TEST_F(PerfLogTest, MarkerStartsLinesWithinEightSecondsAndRemovingItStopsThem) {
-    const std::string folder = Diagnostics(home, "Documents/ZentFX");
+    const std::string folder = diagnostics(home, "Documents/ZentFX");
     zt::diagnostics::PerfSwitch perfSwitch(FakeGetEnv);
     zt::diagnostics::PerfLog log(perfSwitch, FakeNow);
 
-    RunUntil(log, 1002.0);
+    runUntil(log, 1002.0);
     EXPECT_FALSE(log.on());
     const double markerAt = gNow;
-    Touch(folder + "perf_on");
+    touch(folder + "perf_on");
 
     std::vector<double> lineTimes;  // when each line appeared
     auto runWatching = [&](double until) {
         while (gNow < until) {
             const double frameEnd = gNow + 0.004;
-            Frame({{&log, 1920, 1080, 1.0f}}, 0.004);
+            drawFrame({{&log, 1920, 1080, 1.0f}}, 0.004);
             while (ReadLines(LogFile()).size() > lineTimes.size()) lineTimes.push_back(frameEnd);
         }
     };
@@ -226,16 +226,16 @@ TEST_F(PerfLogTest, MarkerStartsLinesWithinEightSecondsAndRemovingItStopsThem) {
 // The whole line, in a window whose only frame took the full five seconds:
 // no GPU sample can have arrived yet.
 TEST_F(PerfLogTest, WindowWithoutGpuSamplesAndHostsSlowerThanFiveSeconds) {
-    Touch(Diagnostics(home, "Documents/ZentFX") + "perf_on");
+    touch(diagnostics(home, "Documents/ZentFX") + "perf_on");
     zt::diagnostics::PerfSwitch perfSwitch(FakeGetEnv);
     zt::diagnostics::PerfLog log(perfSwitch, FakeNow);
 
     // Each frame ends at least 5 s after the one before.
-    Frame({{&log, 1280, 720, 0.5f}}, 5.0, 11.0);
+    drawFrame({{&log, 1280, 720, 0.5f}}, 5.0, 11.0);
     glFinish();
-    Frame({{&log, 1280, 720, 0.5f}}, 0.25, 6.0);
+    drawFrame({{&log, 1280, 720, 0.5f}}, 0.25, 6.0);
     glFinish();
-    Frame({{&log, 1280, 720, 0.5f}}, 0.25, 6.0);
+    drawFrame({{&log, 1280, 720, 0.5f}}, 0.25, 6.0);
 
     std::vector<std::string> lines = ReadLines(LogFile());
     ASSERT_EQ(lines.size(), 3u) << "one line per frame when frames are more than 5 s apart";
@@ -250,19 +250,19 @@ TEST_F(PerfLogTest, WindowWithoutGpuSamplesAndHostsSlowerThanFiveSeconds) {
                            R"(gpu +\d+\.\d\d ms \(max +\d+\.\d\d\)  cpu 250\.00 ms \(max 250\.00\)$)");
     EXPECT_TRUE(std::regex_match(lines[1], later)) << lines[1];
     EXPECT_TRUE(std::regex_match(lines[2], later)) << lines[2];
-    EXPECT_EQ(ReadFile(LogFile()).back(), '\n');
-    EXPECT_EQ(ReadFile(LogFile()).find('\r'), std::string::npos);
+    EXPECT_EQ(readFile(LogFile()).back(), '\n');
+    EXPECT_EQ(readFile(LogFile()).find('\r'), std::string::npos);
 }
 
 TEST_F(PerfLogTest, LineAveragesTheWindowsFrames) {
     gEnv["FX_PERF"] = "1";
-    Diagnostics(home, "Documents/ZentFX");
+    diagnostics(home, "Documents/ZentFX");
     zt::diagnostics::PerfSwitch perfSwitch(FakeGetEnv);
     zt::diagnostics::PerfLog log(perfSwitch, FakeNow);
 
     // Frames a second apart; the sixth ends 5.003 s after the window began.
     for (double cpu : {0.002, 0.004, 0.003, 0.002, 0.004, 0.003}) {
-        Frame({{&log, 640, 360, 0.75f}}, cpu, 1.0);
+        drawFrame({{&log, 640, 360, 0.75f}}, cpu, 1.0);
         glFinish();
     }
     std::vector<std::string> lines = ReadLines(LogFile());
@@ -276,13 +276,13 @@ TEST_F(PerfLogTest, LineAveragesTheWindowsFrames) {
 }
 
 TEST_F(PerfLogTest, TwoInstancesWriteALineEachToTheSameFile) {
-    Touch(Diagnostics(home, "Documents/ZentFX") + "perf_on");
+    touch(diagnostics(home, "Documents/ZentFX") + "perf_on");
     zt::diagnostics::PerfSwitch perfSwitch(FakeGetEnv);
     zt::diagnostics::PerfLog first(perfSwitch, FakeNow);
     zt::diagnostics::PerfLog second(perfSwitch, FakeNow);
 
     const double start = gNow;
-    while (gNow < start + 5.5) Frame({{&first, 1920, 1080, 1.0f}, {&second, 800, 600, 0.5f}});
+    while (gNow < start + 5.5) drawFrame({{&first, 1920, 1080, 1.0f}, {&second, 800, 600, 0.5f}});
     std::vector<std::string> lines = ReadLines(LogFile());
     ASSERT_EQ(lines.size(), 2u);
     int big = 0, small = 0;
@@ -315,13 +315,13 @@ TEST_F(PerfLogTest, FxPerfWithoutMarkerWritesOnlyToTheFirstCandidate) {
         if (c.withOneDrive) gEnv["OneDrive"] = (temp.path() / "od").string();
         fs::create_directories(temp.path() / "od/Documents/ZentFX");
         if (c.withHome) gEnv["HOME"] = home.string();
-        if (c.makeFirstFolder) Diagnostics(home, "Documents/ZentFX");
+        if (c.makeFirstFolder) diagnostics(home, "Documents/ZentFX");
 
         zt::diagnostics::PerfSwitch perfSwitch(FakeGetEnv);
         zt::diagnostics::PerfLog log(perfSwitch, FakeNow);
         OutputCapture output;
-        RunUntil(log, gNow + 11.0);
-        EXPECT_EQ(output.Text(), "");
+        runUntil(log, gNow + 11.0);
+        EXPECT_EQ(output.text(), "");
         log.release();
 
         std::vector<fs::path> written = FindAll(temp.path(), "perf.log");
@@ -338,10 +338,10 @@ TEST_F(PerfLogTest, FxPerfWithoutMarkerWritesOnlyToTheFirstCandidate) {
 }
 
 TEST_F(PerfLogTest, OffCreatesNoQueriesAndNoFile) {
-    Diagnostics(home, "Documents/ZentFX");
+    diagnostics(home, "Documents/ZentFX");
     zt::diagnostics::PerfSwitch perfSwitch(FakeGetEnv);
     zt::diagnostics::PerfLog log(perfSwitch, FakeNow);
-    RunUntil(log, gNow + 12.0);
+    runUntil(log, gNow + 12.0);
     EXPECT_FALSE(log.on());
     EXPECT_TRUE(FindAll(temp.path(), "perf.log").empty());
     // Mesa hands out the lowest free name: 1 means no query was ever made.
@@ -354,10 +354,10 @@ TEST_F(PerfLogTest, OffCreatesNoQueriesAndNoFile) {
 // Losing the context deletes the queries; the instance comes back on by
 // itself in the next context, with queries of that context.
 TEST_F(PerfLogTest, ReleaseThenNewContextResumesLogging) {
-    Touch(Diagnostics(home, "Documents/ZentFX") + "perf_on");
+    touch(diagnostics(home, "Documents/ZentFX") + "perf_on");
     zt::diagnostics::PerfSwitch perfSwitch(FakeGetEnv);
     zt::diagnostics::PerfLog log(perfSwitch, FakeNow);
-    RunUntil(log, gNow + 6.0);
+    runUntil(log, gNow + 6.0);
     ASSERT_TRUE(log.on());
     ASSERT_EQ(ReadLines(LogFile()).size(), 1u);
 
@@ -372,9 +372,9 @@ TEST_F(PerfLogTest, ReleaseThenNewContextResumesLogging) {
     target = std::make_unique<zt::host::RenderTarget>(128, 128);
 
     const double releasedAt = gNow;
-    RunUntil(log, releasedAt + 3.0 + kFrame);
+    runUntil(log, releasedAt + 3.0 + kFrame);
     EXPECT_TRUE(log.on());
-    RunUntil(log, releasedAt + 9.0);
+    runUntil(log, releasedAt + 9.0);
     EXPECT_EQ(ReadLines(LogFile()).size(), 2u);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     log.release();
@@ -415,13 +415,13 @@ TEST_F(PerfLogTest, AwkwardFoldersNeitherCrashNorShowErrors) {
         if (c.makeFolder) fs::create_directories(folder);
         if (c.zentFxIsFile) {
             fs::create_directories(folder.parent_path());
-            Touch(folder);
+            touch(folder);
         }
         if (c.marker) {
             if (c.markerIsFolder) {
                 fs::create_directory(folder / "perf_on");
             } else {
-                Touch(folder / "perf_on");
+                touch(folder / "perf_on");
             }
         }
         if (c.logIsFolder) fs::create_directory(folder / "perf.log");
@@ -429,8 +429,8 @@ TEST_F(PerfLogTest, AwkwardFoldersNeitherCrashNorShowErrors) {
         zt::diagnostics::PerfSwitch perfSwitch(FakeGetEnv);
         zt::diagnostics::PerfLog log(perfSwitch, FakeNow);
         OutputCapture output;
-        RunUntil(log, gNow + 11.0);
-        EXPECT_EQ(output.Text(), "");
+        runUntil(log, gNow + 11.0);
+        EXPECT_EQ(output.text(), "");
         log.release();
 
         std::vector<fs::path> logs = FindAll(temp.path(), "perf.log");
@@ -453,28 +453,28 @@ TEST_F(PerfLogTest, AwkwardFoldersNeitherCrashNorShowErrors) {
 // A line that cannot be written still closes its window: once the file can
 // be opened again, the next line comes five seconds later, not at once.
 TEST_F(PerfLogTest, UnopenableLogStillClosesItsWindow) {
-    const std::string folder = Diagnostics(home, "Documents/ZentFX");
-    Touch(folder + "perf_on");
+    const std::string folder = diagnostics(home, "Documents/ZentFX");
+    touch(folder + "perf_on");
     fs::create_directory(LogFile());
     zt::diagnostics::PerfSwitch perfSwitch(FakeGetEnv);
     zt::diagnostics::PerfLog log(perfSwitch, FakeNow);
     const double start = gNow;
-    RunUntil(log, start + 7.0);
+    runUntil(log, start + 7.0);
     fs::remove(LogFile());
-    RunUntil(log, start + 9.9);
+    runUntil(log, start + 9.9);
     EXPECT_FALSE(fs::exists(LogFile())) << "the failed line's window was still open";
-    RunUntil(log, start + 10.1);
+    runUntil(log, start + 10.1);
     EXPECT_EQ(ReadLines(LogFile()).size(), 1u);
 }
 
 // The clock is monotonic in a real host; one that jumps back anyway must not
 // break the log, and removing the marker must still stop it.
 TEST_F(PerfLogTest, ClockGoingBackNeitherCrashesNorKeepsLogging) {
-    const std::string folder = Diagnostics(home, "Documents/ZentFX");
-    Touch(folder + "perf_on");
+    const std::string folder = diagnostics(home, "Documents/ZentFX");
+    touch(folder + "perf_on");
     zt::diagnostics::PerfSwitch perfSwitch(FakeGetEnv);
     zt::diagnostics::PerfLog log(perfSwitch, FakeNow);
-    RunUntil(log, gNow + 6.0);
+    runUntil(log, gNow + 6.0);
     ASSERT_EQ(ReadLines(LogFile()).size(), 1u);
 
     OutputCapture output;
@@ -482,8 +482,8 @@ TEST_F(PerfLogTest, ClockGoingBackNeitherCrashesNorKeepsLogging) {
     gNow -= 30.0;  // in the middle of a frame
     log.frameEnd(1920, 1080, 1.0f);
     fs::remove(folder + "perf_on");
-    RunUntil(log, gNow + 45.0);
-    EXPECT_EQ(output.Text(), "");
+    runUntil(log, gNow + 45.0);
+    EXPECT_EQ(output.text(), "");
 
     EXPECT_FALSE(log.on());
     // At most the one line that was already due when the marker went.

@@ -6,7 +6,7 @@
 namespace {
 
 TEST(FrameClock, DemoModeFollowsHostTimeModulo4096AndClampsSteps) {
-    ffgl::FrameClock clock;
+    zt::ffgl::FrameClock clock;
     double host = 4095.99;
     clock.step(true, 0, host);
     EXPECT_EQ(clock.frame(), 1u);
@@ -29,8 +29,8 @@ TEST(FrameClock, DemoModeFollowsHostTimeModulo4096AndClampsSteps) {
 }
 
 TEST(FrameClock, NormalModeIsWallClockSinceConstructionUnclamped) {
-    ffgl::FrameClock clock;
-    const int64_t start = ffgl::FrameClock::wallClockNs();
+    zt::ffgl::FrameClock clock;
+    const int64_t start = zt::ffgl::FrameClock::wallClockNs();
     clock.step(false, start + 3'000'000'000LL, 123.0);  // host time is ignored
     EXPECT_NEAR(clock.time(), 3.0f, 0.05f);
     const float first = clock.time();

@@ -8,7 +8,7 @@
 namespace {
 
 TEST(ParamOption, ValuesOffTheListSelectTheFirstOption) {
-    ffglqs::ParamOption material("Material", {"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water", "Viscous",
+    zt::ffglqs::ParamOption material("Material", {"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water", "Viscous",
                                               "Gas Fire", "Light", "Sparks", "Sand Dust", "Digital"},
                                  0);
     struct Case {
@@ -21,21 +21,21 @@ TEST(ParamOption, ValuesOffTheListSelectTheFirstOption) {
     for (const Case& c : {Case{11.7f, 11.7f, "Digital"}, Case{12.0f, 0.0f, "None"}, Case{-1.0f, 0.0f, "None"},
                           Case{2.0f, 2.0f, "Fragment"}, Case{-0.5f, -0.5f, "None"}, Case{nan, 0.0f, "None"},
                           Case{inf, 0.0f, "None"}, Case{-inf, 0.0f, "None"}}) {
-        material.SetValue(c.sent);
-        EXPECT_EQ(material.GetValue(), c.stored) << c.sent;
-        EXPECT_EQ(material.GetSelectedLabel(), c.label) << c.sent;
+        material.setValue(c.sent);
+        EXPECT_EQ(material.value(), c.stored) << c.sent;
+        EXPECT_EQ(material.selectedLabel(), c.label) << c.sent;
     }
 }
 
 TEST(ParamRange, StoresValuesAsSent) {
-    ffglqs::ParamRange inertia("Inertia", 1.0f, {0.0f, 2.0f});
-    EXPECT_EQ(inertia.GetValue(), 1.0f);
+    zt::ffglqs::ParamRange inertia("Inertia", 1.0f, {0.0f, 2.0f});
+    EXPECT_EQ(inertia.value(), 1.0f);
     for (float v : {1.5f, 7.0f, -3.0f}) {
-        inertia.SetValue(v);
-        EXPECT_EQ(inertia.GetValue(), v);
+        inertia.setValue(v);
+        EXPECT_EQ(inertia.value(), v);
     }
-    inertia.SetValue(std::numeric_limits<float>::quiet_NaN());
-    EXPECT_TRUE(std::isnan(inertia.GetValue()));
+    inertia.setValue(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_TRUE(std::isnan(inertia.value()));
 }
 
 }  // namespace

@@ -14,10 +14,10 @@ TEST_F(GLTest, PassthroughPluginCopiesItsInputAndKeepsTheContract) {
     std::string error;
     auto plugin = PluginLibrary::open(ZT_PASSTHROUGH_PATH, error);
     ASSERT_TRUE(plugin) << error;
-    const ffgl::PluginInfoRecord* info = plugin->info();
+    const zt::ffgl::PluginInfoRecord* info = plugin->info();
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->apiMajor, 2u);
-    EXPECT_EQ(info->pluginType, static_cast<uint32_t>(ffgl::kEffect));
+    EXPECT_EQ(info->pluginType, static_cast<uint32_t>(zt::ffgl::kEffect));
 
     const Picture in = testPattern(64, 48);
     // A larger hardware size: reading outside the picture shows as magenta.
@@ -26,12 +26,12 @@ TEST_F(GLTest, PassthroughPluginCopiesItsInputAndKeepsTheContract) {
     out.clear({0.0f, 0.0f, 0.0f, 0.0f});
     {
         Session session(*context, *plugin);
-        ASSERT_EQ(session.initialise(), ffgl::kSuccess);
+        ASSERT_EQ(session.initialise(), zt::ffgl::kSuccess);
         void* instance = session.instantiate({0, 0, 64, 48});
         ASSERT_NE(instance, nullptr);
-        EXPECT_EQ(session.process(instance, out, {0, 0, 64, 48}, {texture.record()}), ffgl::kSuccess);
-        EXPECT_EQ(session.deinstantiate(instance), ffgl::kSuccess);
-        EXPECT_EQ(session.deinitialise(), ffgl::kSuccess);
+        EXPECT_EQ(session.process(instance, out, {0, 0, 64, 48}, {texture.record()}), zt::ffgl::kSuccess);
+        EXPECT_EQ(session.deinstantiate(instance), zt::ffgl::kSuccess);
+        EXPECT_EQ(session.deinitialise(), zt::ffgl::kSuccess);
         for (const std::string& v : session.contractViolations()) ADD_FAILURE() << v;
     }
     const Picture result = out.read();

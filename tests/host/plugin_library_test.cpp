@@ -39,26 +39,26 @@ struct Seen {
     int eventCalls = 0;
 } seen;
 
-ffgl::ParamEventRecord pending[3] = {{0, ffgl::kEventValue}, {2, ffgl::kEventDisplayName}, {5, ffgl::kEventVisibility}};
+zt::ffgl::ParamEventRecord pending[3] = {{0, zt::ffgl::kEventValue}, {2, zt::ffgl::kEventDisplayName}, {5, zt::ffgl::kEventVisibility}};
 int token;
 
 FFMixed standIn(uint32_t code, FFMixed input, void* instance) {
-    const FFMixed failure = ffgl::mixedUInt(ffgl::kFailure);
-    const FFMixed success = ffgl::mixedUInt(ffgl::kSuccess);
+    const FFMixed failure = zt::ffgl::mixedUInt(zt::ffgl::kFailure);
+    const FFMixed success = zt::ffgl::mixedUInt(zt::ffgl::kSuccess);
     switch (code) {
-        case ffgl::kGetParameterName:
-            return ffgl::mixedPointer(input.UIntValue == 0 ? "Amount" : nullptr);
-        case ffgl::kSetParameter: {
-            auto* r = static_cast<ffgl::SetParameterRecord*>(input.PointerValue);
+        case zt::ffgl::kGetParameterName:
+            return zt::ffgl::mixedPointer(input.UIntValue == 0 ? "Amount" : nullptr);
+        case zt::ffgl::kSetParameter: {
+            auto* r = static_cast<zt::ffgl::SetParameterRecord*>(input.PointerValue);
             seen.parameter = r->parameterNumber;
             seen.value = r->newValue;
             return success;
         }
-        case ffgl::kSetTime:
+        case zt::ffgl::kSetTime:
             seen.time = *static_cast<double*>(input.PointerValue);
             return success;
-        case ffgl::kGetParameterDisplayName: {
-            auto* r = static_cast<ffgl::StringBufferRecord*>(input.PointerValue);
+        case zt::ffgl::kGetParameterDisplayName: {
+            auto* r = static_cast<zt::ffgl::StringBufferRecord*>(input.PointerValue);
             if (instance == nullptr || r == nullptr || r->maxToWrite == 0) return failure;
             seen.maxToWrite = r->maxToWrite;
             seen.bufferWasZeroed = true;
@@ -67,20 +67,20 @@ FFMixed standIn(uint32_t code, FFMixed input, void* instance) {
             std::memcpy(r->address, text, std::min<size_t>(r->maxToWrite, std::strlen(text)));
             return success;
         }
-        case ffgl::kGetParameterEvents: {
-            auto* r = static_cast<ffgl::EventsRecord*>(input.PointerValue);
+        case zt::ffgl::kGetParameterEvents: {
+            auto* r = static_cast<zt::ffgl::EventsRecord*>(input.PointerValue);
             ++seen.eventCalls;
             if (r->events == nullptr) {
                 r->numEvents = 3;
             } else {
                 r->numEvents = std::min<uint32_t>(r->numEvents, 3);
-                std::memcpy(r->events, pending, r->numEvents * sizeof(ffgl::ParamEventRecord));
+                std::memcpy(r->events, pending, r->numEvents * sizeof(zt::ffgl::ParamEventRecord));
             }
             return success;
         }
-        case ffgl::kInstantiateGL: {
-            auto* v = static_cast<const ffgl::ViewportRecord*>(input.PointerValue);
-            return v->width == 0 ? failure : ffgl::mixedPointer(&token);
+        case zt::ffgl::kInstantiateGL: {
+            auto* v = static_cast<const zt::ffgl::ViewportRecord*>(input.PointerValue);
+            return v->width == 0 ? failure : zt::ffgl::mixedPointer(&token);
         }
         default:
             return failure;
@@ -102,12 +102,12 @@ TEST(PluginLibraryHelpers, SpeakTheRecordLayouts) {
     EXPECT_EQ(instance, &token);
     EXPECT_EQ(plugin->instantiate({0, 0, 0, 48}), nullptr);
 
-    EXPECT_EQ(plugin->setParameter(instance, 2, 0.25f), ffgl::kSuccess);
+    EXPECT_EQ(plugin->setParameter(instance, 2, 0.25f), zt::ffgl::kSuccess);
     EXPECT_EQ(seen.parameter, 2u);
-    EXPECT_EQ(seen.value.PointerValue, ffgl::mixedUInt(ffgl::floatBits(0.25f)).PointerValue)
+    EXPECT_EQ(seen.value.PointerValue, zt::ffgl::mixedUInt(zt::ffgl::floatBits(0.25f)).PointerValue)
         << "the upper half of the value must be zero";
 
-    EXPECT_EQ(plugin->setTime(instance, 12.5), ffgl::kSuccess);
+    EXPECT_EQ(plugin->setTime(instance, 12.5), zt::ffgl::kSuccess);
     EXPECT_EQ(seen.time, 12.5);
 
     EXPECT_EQ(plugin->parameterDisplayName(instance, 0, 4), "Long");

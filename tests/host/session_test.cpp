@@ -20,8 +20,8 @@ struct StandIn {
     std::vector<std::string> entryViolations;
     std::function<void()> misbehave;
     bool sawRecord = false;
-    ffgl::ProcessRecord record{};
-    std::vector<ffgl::TextureRecord> inputs;
+    zt::ffgl::ProcessRecord record{};
+    std::vector<zt::ffgl::TextureRecord> inputs;
     int instances[4] = {};
     int instantiated = 0;
     std::vector<void*> deinstantiated;
@@ -35,25 +35,25 @@ FFMixed standInMain(uint32_t code, FFMixed input, void* instance) {
     for (const auto& line : checkContract(s.expectedAtEntry)) s.entryViolations.push_back(line);
     if (s.misbehave) s.misbehave();
     switch (code) {
-        case ffgl::kInstantiateGL: {
-            const auto* viewport = static_cast<const ffgl::ViewportRecord*>(input.PointerValue);
-            if (viewport->width == 0 || s.instantiated == 4) return ffgl::mixedUInt(ffgl::kFailure);
-            return ffgl::mixedPointer(&s.instances[s.instantiated++]);
+        case zt::ffgl::kInstantiateGL: {
+            const auto* viewport = static_cast<const zt::ffgl::ViewportRecord*>(input.PointerValue);
+            if (viewport->width == 0 || s.instantiated == 4) return zt::ffgl::mixedUInt(zt::ffgl::kFailure);
+            return zt::ffgl::mixedPointer(&s.instances[s.instantiated++]);
         }
-        case ffgl::kDeinstantiateGL:
+        case zt::ffgl::kDeinstantiateGL:
             s.deinstantiated.push_back(instance);
             break;
-        case ffgl::kInitialise:
+        case zt::ffgl::kInitialise:
             ++s.initialised;
             break;
-        case ffgl::kDeinitialise:
+        case zt::ffgl::kDeinitialise:
             ++s.deinitialised;
             break;
-        case ffgl::kProcessOpenGL: {
+        case zt::ffgl::kProcessOpenGL: {
             s.sawRecord = input.PointerValue != nullptr;
             s.inputs.clear();
             if (s.sawRecord) {
-                s.record = *static_cast<const ffgl::ProcessRecord*>(input.PointerValue);
+                s.record = *static_cast<const zt::ffgl::ProcessRecord*>(input.PointerValue);
                 for (uint32_t i = 0; i < s.record.numInputTextures && s.record.inputTextures; ++i) {
                     s.inputs.push_back(*s.record.inputTextures[i]);
                 }
@@ -63,7 +63,7 @@ FFMixed standInMain(uint32_t code, FFMixed input, void* instance) {
         default:
             break;
     }
-    return ffgl::mixedUInt(ffgl::kSuccess);
+    return zt::ffgl::mixedUInt(zt::ffgl::kSuccess);
 }
 
 class SessionTest : public GLTest {
@@ -79,7 +79,7 @@ protected:
     std::unique_ptr<PluginLibrary> plugin;
 };
 
-bool sameRecord(const ffgl::TextureRecord& a, const ffgl::TextureRecord& b) {
+bool sameRecord(const zt::ffgl::TextureRecord& a, const zt::ffgl::TextureRecord& b) {
     return a.width == b.width && a.height == b.height && a.hardwareWidth == b.hardwareWidth &&
            a.hardwareHeight == b.hardwareHeight && a.handle == b.handle;
 }
@@ -90,7 +90,7 @@ TEST_F(SessionTest, ProcessHandsOverTargetViewportAndInputsInTheDefaultState) {
     RenderTarget target(300, 200);
     const Texture first = uploadPicture(testPattern(5, 3), TextureFormat::RGBA8, 8, 4);
     const Texture second = uploadPicture(testPattern(6, 2), TextureFormat::RGBA16F);
-    const ffgl::ViewportRecord viewport{17, 9, 256, 160};
+    const zt::ffgl::ViewportRecord viewport{17, 9, 256, 160};
     Session session(*context, *plugin);
 
     void* instance = session.instantiate({0, 0, 256, 160});
@@ -100,13 +100,13 @@ TEST_F(SessionTest, ProcessHandsOverTargetViewportAndInputsInTheDefaultState) {
         glEnable(GL_BLEND);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     };
-    EXPECT_EQ(session.process(instance, {}), ffgl::kSuccess);
+    EXPECT_EQ(session.process(instance, {}), zt::ffgl::kSuccess);
     state.misbehave = nullptr;
     session.clearContractViolations();
     state.entryViolations.clear();
 
     state.expectedAtEntry = HostBinding{target.framebuffer(), viewport};
-    EXPECT_EQ(session.process(instance, target, viewport, {first.record(), second.record()}), ffgl::kSuccess);
+    EXPECT_EQ(session.process(instance, target, viewport, {first.record(), second.record()}), zt::ffgl::kSuccess);
     EXPECT_TRUE(state.entryViolations.empty()) << state.entryViolations.front();
     ASSERT_TRUE(state.sawRecord);
     EXPECT_EQ(state.record.hostFbo, target.framebuffer());
@@ -115,11 +115,11 @@ TEST_F(SessionTest, ProcessHandsOverTargetViewportAndInputsInTheDefaultState) {
     EXPECT_TRUE(sameRecord(state.inputs[1], second.record()));
 
     // Bad inputs pass through untouched.
-    EXPECT_EQ(session.process(instance, {}), ffgl::kSuccess);
+    EXPECT_EQ(session.process(instance, {}), zt::ffgl::kSuccess);
     ASSERT_TRUE(state.sawRecord);
     EXPECT_EQ(state.record.numInputTextures, 0u);
     EXPECT_EQ(state.record.inputTextures, nullptr);
-    EXPECT_EQ(session.processRecord(instance, nullptr), ffgl::kSuccess);
+    EXPECT_EQ(session.processRecord(instance, nullptr), zt::ffgl::kSuccess);
     EXPECT_FALSE(state.sawRecord);
 
     EXPECT_TRUE(state.entryViolations.empty()) << state.entryViolations.front();
@@ -169,13 +169,13 @@ TEST_F(SessionTest, EndingTheSessionReleasesWhatTheTestLeftAlive) {
     void* released = nullptr;
     {
         Session session(*context, *plugin);
-        EXPECT_EQ(session.initialise(), ffgl::kSuccess);
+        EXPECT_EQ(session.initialise(), zt::ffgl::kSuccess);
         kept = session.instantiate({0, 0, 64, 48});
         released = session.instantiate({0, 0, 64, 48});
         EXPECT_EQ(session.instantiate({0, 0, 0, 48}), nullptr);
         ASSERT_NE(kept, nullptr);
         ASSERT_NE(released, nullptr);
-        EXPECT_EQ(session.deinstantiate(released), ffgl::kSuccess);
+        EXPECT_EQ(session.deinstantiate(released), zt::ffgl::kSuccess);
         EXPECT_EQ(state.deinitialised, 0);
     }
     EXPECT_EQ(state.deinstantiated, (std::vector<void*>{released, kept}));

@@ -33,7 +33,7 @@ TEST_F(GLTest, UploadPutsThePictureBottomLeftAndTheFillerAround) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.format));
         const Texture texture = uploadPicture(picture, c.format, 8, 4, outside);
-        const ffgl::TextureRecord record = texture.record();
+        const zt::ffgl::TextureRecord record = texture.record();
         EXPECT_EQ(record.width, 5u);
         EXPECT_EQ(record.height, 3u);
         EXPECT_EQ(record.hardwareWidth, 8u);

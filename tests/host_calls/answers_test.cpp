@@ -15,9 +15,9 @@ namespace {
 enum class Kind { Range, Option, Outside };
 
 // An answer as a host reads it, rendered as text so a mismatch reads plainly.
-std::string uintAnswer(uint32_t v) { return v == ffgl::kFailure ? "failure" : std::to_string(v); }
+std::string uintAnswer(uint32_t v) { return v == zt::ffgl::kFailure ? "failure" : std::to_string(v); }
 std::string floatAnswer(uint32_t bits) {
-    if (bits == ffgl::kFailure) return "failure";
+    if (bits == zt::ffgl::kFailure) return "failure";
     float f;
     std::memcpy(&f, &bits, sizeof f);
     return std::isfinite(f) ? "finite" : "non-finite";
@@ -96,33 +96,33 @@ const std::vector<Fixed>& fixedTable() {
 class Answers : public zt::testing::PluginTest {
 protected:
     // Calls row's code for `index` and renders the answer.
-    std::string Ask(const Row& row, uint32_t index, void* instance) {
-        ffgl::ElementRecord element{index, 0};
-        ffgl::RangeRecord range{index, -5.0f, -5.0f};
+    std::string ask(const Row& row, uint32_t index, void* instance) {
+        zt::ffgl::ElementRecord element{index, 0};
+        zt::ffgl::RangeRecord range{index, -5.0f, -5.0f};
         char buffer[64] = {0};
-        ffgl::StringBufferRecord strings{index, buffer, sizeof buffer - 1};
-        ffgl::ThumbnailRecord thumbnail{77, 77, nullptr};
-        ffgl::SetParameterRecord set{index, ffgl::mixedUInt(0)};
-        FFMixed in = ffgl::mixedUInt(index);
+        zt::ffgl::StringBufferRecord strings{index, buffer, sizeof buffer - 1};
+        zt::ffgl::ThumbnailRecord thumbnail{77, 77, nullptr};
+        zt::ffgl::SetParameterRecord set{index, zt::ffgl::mixedUInt(0)};
+        FFMixed in = zt::ffgl::mixedUInt(index);
         switch (row.input) {
             case Row::Index:
                 break;
             case Row::Element0:
-                in = ffgl::mixedPointer(&element);
+                in = zt::ffgl::mixedPointer(&element);
                 break;
             case Row::Range:
-                in = ffgl::mixedPointer(&range);
+                in = zt::ffgl::mixedPointer(&range);
                 break;
             case Row::StringBuffer:
-                in = ffgl::mixedPointer(&strings);
+                in = zt::ffgl::mixedPointer(&strings);
                 break;
             case Row::Thumbnail:
-                in = ffgl::mixedPointer(&thumbnail);
+                in = zt::ffgl::mixedPointer(&thumbnail);
                 break;
             case Row::SetValue:
                 // The value the parameter holds, so nothing changes.
-                set.newValue = ffgl::mixedUInt(plugin->call(9, ffgl::mixedUInt(index), instance).UIntValue);
-                in = ffgl::mixedPointer(&set);
+                set.newValue = zt::ffgl::mixedUInt(plugin->call(9, zt::ffgl::mixedUInt(index), instance).UIntValue);
+                in = zt::ffgl::mixedPointer(&set);
                 break;
         }
         const FFMixed out = plugin->call(row.code, in, row.instance ? instance : nullptr);
@@ -138,7 +138,7 @@ protected:
                 answer = textAnswer(out);
                 break;
             case Row::Result:
-                answer = out.UIntValue == ffgl::kSuccess ? "success" : uintAnswer(out.UIntValue);
+                answer = out.UIntValue == zt::ffgl::kSuccess ? "success" : uintAnswer(out.UIntValue);
                 break;
         }
         // What the records carry back is part of the answer.
@@ -152,20 +152,20 @@ protected:
     }
 
     // The expected text for a row's cell, with the table's words resolved.
-    std::string Expect(const Row& row, Kind kind, uint32_t index, uint32_t count) {
+    std::string expect(const Row& row, Kind kind, uint32_t index, uint32_t count) {
         std::string e = kind == Kind::Range ? row.range : kind == Kind::Option ? row.option : row.outside;
         if (e == "count") e = std::to_string(count);
         if (e == "labels") e = std::to_string(plugin->numElements(index));
         if (e == "label") e = "\"" + plugin->elementName(index, 0).value_or("?") + "\"";
-        if (e == "text") e = plugin->call(row.code, ffgl::mixedUInt(index), nullptr).PointerValue ? "text" : "null";
+        if (e == "text") e = plugin->call(row.code, zt::ffgl::mixedUInt(index), nullptr).PointerValue ? "text" : "null";
         if (row.input == Row::Range) e += " [min < max]";
         if (row.input == Row::Thumbnail) e += " 0x0";
         return e;
     }
 
-    void RunTable(const char* path) {
-        Load(path);
-        void* instance = Instantiate({0, 0, 64, 48});
+    void runTable(const char* path) {
+        load(path);
+        void* instance = instantiate({0, 0, 64, 48});
         ASSERT_NE(instance, nullptr);
         const uint32_t count = plugin->numParameters();
         std::vector<uint32_t> indices;
@@ -175,31 +175,31 @@ protected:
 
         for (uint32_t index : indices) {
             const Kind kind = index >= count ? Kind::Outside
-                              : plugin->parameterType(index) == ffgl::kTypeOption ? Kind::Option
+                              : plugin->parameterType(index) == zt::ffgl::kTypeOption ? Kind::Option
                                                                                   : Kind::Range;
             for (const Row& row : answerTable()) {
-                std::string got = Ask(row, index, instance);
+                std::string got = ask(row, index, instance);
                 // Any terminated text will do where the table says "text".
-                if (got.front() == '"' && Expect(row, kind, index, count) == "text") got = "text";
-                EXPECT_EQ(got, Expect(row, kind, index, count)) << "code " << row.code << ", index " << index;
+                if (got.front() == '"' && expect(row, kind, index, count) == "text") got = "text";
+                EXPECT_EQ(got, expect(row, kind, index, count)) << "code " << row.code << ", index " << index;
             }
             for (const Fixed& f : fixedTable()) {
                 const double seconds = 1.5;
-                const ffgl::ViewportRecord viewport{0, 0, 64, 48};
-                const ffgl::BeatRecord beat{120.0f, 0.25f};
-                const ffgl::HostInfoRecord host{"Answers", "1"};
-                ffgl::EventsRecord events{0, nullptr};
-                FFMixed in = ffgl::mixedUInt(index);
-                if (f.code == 20) in = ffgl::mixedPointer(&seconds);
-                if (f.code == 23) in = ffgl::mixedPointer(&viewport);
-                if (f.code == 38) in = ffgl::mixedPointer(&beat);
-                if (f.code == 39) in = ffgl::mixedPointer(&host);
-                if (f.code == 46) in = ffgl::mixedPointer(&events);
+                const zt::ffgl::ViewportRecord viewport{0, 0, 64, 48};
+                const zt::ffgl::BeatRecord beat{120.0f, 0.25f};
+                const zt::ffgl::HostInfoRecord host{"Answers", "1"};
+                zt::ffgl::EventsRecord events{0, nullptr};
+                FFMixed in = zt::ffgl::mixedUInt(index);
+                if (f.code == 20) in = zt::ffgl::mixedPointer(&seconds);
+                if (f.code == 23) in = zt::ffgl::mixedPointer(&viewport);
+                if (f.code == 38) in = zt::ffgl::mixedPointer(&beat);
+                if (f.code == 39) in = zt::ffgl::mixedPointer(&host);
+                if (f.code == 46) in = zt::ffgl::mixedPointer(&events);
                 const FFMixed out = f.code == 23 ? session->checkedCall("resize", f.code, in, instance)
                                                  : plugin->call(f.code, in, f.instance ? instance : nullptr);
                 std::string got;
                 if (f.read == Row::Text) got = out.PointerValue ? "non-null" : "null";
-                if (f.read == Row::Result) got = out.UIntValue == ffgl::kSuccess ? "success" : uintAnswer(out.UIntValue);
+                if (f.read == Row::Result) got = out.UIntValue == zt::ffgl::kSuccess ? "success" : uintAnswer(out.UIntValue);
                 if (f.read == Row::UInt) got = out.UIntValue <= 1 ? "0 or 1" : uintAnswer(out.UIntValue);
                 EXPECT_EQ(got, index == 0 ? f.answerAtZero : f.answer) << "code " << f.code << ", input " << index;
             }
@@ -208,7 +208,7 @@ protected:
         // with this table's calls in between.
         zt::host::Texture texture = zt::host::uploadPicture(zt::media::testPattern(64, 48));
         zt::host::RenderTarget out(64, 48);
-        EXPECT_EQ(session->process(instance, out, {0, 0, 64, 48}, {texture.record()}), ffgl::kSuccess);
+        EXPECT_EQ(session->process(instance, out, {0, 0, 64, 48}, {texture.record()}), zt::ffgl::kSuccess);
         session->setBinding(zt::host::HostBinding{0, {0, 0, 64, 48}});
         // Every element a count announces has a name and a finite value.
         for (uint32_t index = 0; index < count; ++index) {
@@ -218,13 +218,13 @@ protected:
                 EXPECT_TRUE(std::isfinite(plugin->elementValue(index, e))) << index << "/" << e;
             }
         }
-        EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
-        ExpectContractIntact();
+        EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+        expectContractIntact();
     }
 };
 
-TEST_F(Answers, EveryCodeForEveryIndexOfTheEffect) { RunTable(ZT_TINTEL_PATH); }
+TEST_F(Answers, EveryCodeForEveryIndexOfTheEffect) { runTable(ZT_TINTEL_PATH); }
 
-TEST_F(Answers, EveryCodeForEveryIndexOfThePassThrough) { RunTable(ZT_PASSTHROUGH_PATH); }
+TEST_F(Answers, EveryCodeForEveryIndexOfThePassThrough) { runTable(ZT_PASSTHROUGH_PATH); }
 
 }  // namespace

@@ -8,12 +8,12 @@
 namespace {
 
 // Wide and low keeps the 480-column analysis grid short, so frames are cheap.
-constexpr ffgl::ViewportRecord kViewport{0, 0, 96, 6};
+constexpr zt::ffgl::ViewportRecord kViewport{0, 0, 96, 6};
 
 class ClockProbe : public zt::testing::PluginTest {
 protected:
     void SetUp() override {
-        Load(ZT_CLOCK_PROBE_PATH);
+        load(ZT_CLOCK_PROBE_PATH);
         instance = session->instantiate(kViewport);
         ASSERT_NE(instance, nullptr);
         input = zt::host::uploadPicture(zt::media::Picture(96, 6, {0.2f, 0.3f, 0.4f, 1.0f}));
@@ -21,9 +21,9 @@ protected:
     }
     void TearDown() override {
         if (instance) {
-            EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
+            EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
         }
-        ExpectContractIntact();
+        expectContractIntact();
         out.reset();
         input = zt::host::Texture();
         zt::testing::PluginTest::TearDown();
@@ -32,8 +32,8 @@ protected:
     struct Probe {
         zt::media::RGBA clock, host, params, picture;
     };
-    Probe Frame() {
-        EXPECT_EQ(session->process(instance, *out, kViewport, {input.record()}), ffgl::kSuccess);
+    Probe drawFrame() {
+        EXPECT_EQ(session->process(instance, *out, kViewport, {input.record()}), zt::ffgl::kSuccess);
         zt::media::Picture p = out->read();
         return {p.at(12, 3), p.at(36, 3), p.at(60, 3), p.at(84, 3)};
     }
@@ -45,7 +45,7 @@ protected:
 
 TEST_F(ClockProbe, FrameCountTempoAndResolution) {
     for (int n = 1; n <= 3; ++n) {
-        Probe p = Frame();
+        Probe p = drawFrame();
         EXPECT_EQ(p.clock.b, static_cast<float>(n));  // frame
         EXPECT_EQ(p.clock.a, 0.0f);                   // beatClock without beat info
         EXPECT_EQ(p.host.r, 120.0f);                  // bpm
@@ -55,7 +55,7 @@ TEST_F(ClockProbe, FrameCountTempoAndResolution) {
         EXPECT_NEAR(p.picture.g, 0.3f, 2e-3f);
     }
     session->resize(instance, {0, 0, 48, 3});
-    EXPECT_EQ(Frame().host.b, 48.0f);  // resolution follows the stored viewport
+    EXPECT_EQ(drawFrame().host.b, 48.0f);  // resolution follows the stored viewport
 }
 
 TEST_F(ClockProbe, BeatClockCountsWrappedBars) {
@@ -66,7 +66,7 @@ TEST_F(ClockProbe, BeatClockCountsWrappedBars) {
     for (const Step& s : {Step{0.9f, 0.9f}, Step{0.1f, 1.1f}, Step{0.6f, 1.6f}, Step{0.3f, 1.3f}, Step{0.95f, 1.95f},
                           Step{0.05f, 2.05f}}) {
         plugin->setBeatInfo(instance, 128.0f, s.phase);
-        Probe p = Frame();
+        Probe p = drawFrame();
         EXPECT_FLOAT_EQ(p.clock.a, s.beatClock) << s.phase;
         EXPECT_EQ(p.host.r, 128.0f);
         EXPECT_EQ(p.host.g, s.phase);
@@ -74,7 +74,7 @@ TEST_F(ClockProbe, BeatClockCountsWrappedBars) {
 }
 
 TEST_F(ClockProbe, ParameterValuesReachTheProgramAsSent) {
-    Probe p = Frame();
+    Probe p = drawFrame();
     EXPECT_EQ(p.params.r, 0.25f);  // Gain default
     EXPECT_EQ(p.params.g, 1.0f);   // Inertia default
     EXPECT_EQ(p.params.b, 0.0f);   // Material "None"
@@ -88,7 +88,7 @@ TEST_F(ClockProbe, ParameterValuesReachTheProgramAsSent) {
     // Debris off, so the look is not drawn through the 8-bit debris canvas.
     ASSERT_EQ(plugin->parameterName(inertia - 5).value_or(""), "Debris");
     plugin->setParameter(instance, inertia - 5, 0.0f);
-    p = Frame();
+    p = drawFrame();
     EXPECT_EQ(p.params.r, 3.5f);
     EXPECT_EQ(p.params.g, 1.5f);
     EXPECT_EQ(p.params.b, 11.7f);
@@ -97,8 +97,8 @@ TEST_F(ClockProbe, ParameterValuesReachTheProgramAsSent) {
 
 TEST_F(ClockProbe, TimeFollowsTheClockMode) {
     if (std::getenv("FX_DEMO_CLOCK") == nullptr) {
-        Probe a = Frame();
-        Probe b = Frame();
+        Probe a = drawFrame();
+        Probe b = drawFrame();
         EXPECT_GT(a.clock.r, 0.0f);
         EXPECT_GT(b.clock.r, a.clock.r);  // wall-clock seconds since construction
         EXPECT_NEAR(b.clock.g, b.clock.r - a.clock.r, 1e-4f);
@@ -107,20 +107,20 @@ TEST_F(ClockProbe, TimeFollowsTheClockMode) {
     // Demonstration mode: host time modulo 4096, steps clamped to 0..0.25.
     double host = 4095.99;
     plugin->setTime(instance, host);
-    Probe p = Frame();
+    Probe p = drawFrame();
     EXPECT_NEAR(p.clock.r, 4095.99f, 1e-3f);
     host += 1.0 / 30.0;
     plugin->setTime(instance, host);
-    p = Frame();
+    p = drawFrame();
     EXPECT_NEAR(p.clock.r, 0.0233f, 1e-3f);
     EXPECT_EQ(p.clock.g, 0.0f);
     host += 1.0 / 30.0;
     plugin->setTime(instance, host);
-    EXPECT_NEAR(Frame().clock.g, 0.0333f, 1e-3f);
+    EXPECT_NEAR(drawFrame().clock.g, 0.0333f, 1e-3f);
     plugin->setTime(instance, host + 2.0);
-    EXPECT_EQ(Frame().clock.g, 0.25f);
+    EXPECT_EQ(drawFrame().clock.g, 0.25f);
     plugin->setTime(instance, -3.25);
-    EXPECT_EQ(Frame().clock.r, -3.25f);
+    EXPECT_EQ(drawFrame().clock.r, -3.25f);
 }
 
 }  // namespace

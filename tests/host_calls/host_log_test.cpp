@@ -17,11 +17,11 @@ bool anyContains(const std::vector<std::string>& lines, const std::string& text)
 
 class HostLog : public zt::testing::PluginTest {
 protected:
-    void SetUp() override { Load(ZT_BROKEN_PATH); }
+    void SetUp() override { load(ZT_BROKEN_PATH); }
 
     // Instantiates the broken effect (its main program fails to compile);
     // answers what reached the standard output.
-    std::string FailedInstantiation() {
+    std::string failedInstantiation() {
         ::testing::internal::CaptureStdout();
         void* instance = session->instantiate({0, 0, 64, 48});
         const std::string out = ::testing::internal::GetCapturedStdout();
@@ -32,16 +32,16 @@ protected:
 
 TEST_F(HostLog, CompileFailuresReachTheHostsLogWhenItGaveOne) {
     zt::host::PluginLibrary::takeLog();  // the loading host's callback is set; start empty
-    const std::string out = FailedInstantiation();
+    const std::string out = failedInstantiation();
     EXPECT_NE(out.find("Fragment Shader error: "), std::string::npos) << out;
     const std::vector<std::string> log = zt::host::PluginLibrary::takeLog();
     EXPECT_TRUE(anyContains(log, "Fragment Shader error: ")) << log.size() << " lines";
 
     plugin->setLogCallback(nullptr);
-    const std::string withoutCallback = FailedInstantiation();
+    const std::string withoutCallback = failedInstantiation();
     EXPECT_NE(withoutCallback.find("Fragment Shader error: "), std::string::npos) << withoutCallback;
     EXPECT_TRUE(zt::host::PluginLibrary::takeLog().empty());
-    ExpectContractIntact();
+    expectContractIntact();
 }
 
 }  // namespace

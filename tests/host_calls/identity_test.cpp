@@ -10,20 +10,20 @@ namespace {
 
 class Identity : public zt::testing::PluginTest {
 protected:
-    void SetUp() override { Load(ZT_TINTEL_PATH); }
+    void SetUp() override { load(ZT_TINTEL_PATH); }
 };
 
 TEST_F(Identity, InfoRecords) {
-    const ffgl::PluginInfoRecord* info = plugin->info();
+    const zt::ffgl::PluginInfoRecord* info = plugin->info();
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->apiMajor, 2u);
     EXPECT_EQ(info->apiMinor, 1u);
     EXPECT_EQ(std::string(info->uniqueId, 4), "ZT29");
     const char name[16] = "Zenti Tintel";  // zero-filled after the name
     EXPECT_EQ(std::memcmp(info->name, name, 16), 0);
-    EXPECT_EQ(info->pluginType, ffgl::kEffect);
+    EXPECT_EQ(info->pluginType, zt::ffgl::kEffect);
 
-    const ffgl::ExtendedInfoRecord* ext = plugin->extendedInfo();
+    const zt::ffgl::ExtendedInfoRecord* ext = plugin->extendedInfo();
     ASSERT_NE(ext, nullptr);
     EXPECT_EQ(ext->pluginMajor, 1u);
     EXPECT_EQ(ext->pluginMinor, 0u);
@@ -40,7 +40,7 @@ TEST_F(Identity, Capabilities) {
     for (const Case& c : {Case{4, 0}, Case{5, 1}, Case{10, 1}, Case{11, 1}, Case{16, 0}, Case{0, 0}, Case{12345, 0}}) {
         EXPECT_EQ(plugin->capability(c.capability), c.answer) << c.capability;
     }
-    EXPECT_EQ(plugin->enableCapability(16), ffgl::kFailure);
+    EXPECT_EQ(plugin->enableCapability(16), zt::ffgl::kFailure);
 }
 
 struct ParamRow {
@@ -110,7 +110,7 @@ TEST_F(Identity, ParameterTableBeforeAnyInstance) {
     }
     // Out of the table: failure, except the range, which answers 0 to 1.
     EXPECT_FALSE(plugin->parameterName(21));
-    EXPECT_EQ(plugin->parameterType(21), ffgl::kFailure);
+    EXPECT_EQ(plugin->parameterType(21), zt::ffgl::kFailure);
     auto outside = plugin->parameterRange(21);
     ASSERT_TRUE(outside);
     EXPECT_EQ(outside->min, 0.0f);
@@ -120,7 +120,7 @@ TEST_F(Identity, ParameterTableBeforeAnyInstance) {
 // The host's one reading of the table (host/parameter_table.h) agrees with
 // the answers above and finds a parameter by either of its names.
 TEST_F(Identity, HostParameterTableReadsNamesKindsRangesAndLabels) {
-    void* instance = Instantiate({0, 0, 64, 36});
+    void* instance = instantiate({0, 0, 64, 36});
     ASSERT_NE(instance, nullptr);
     const zt::host::ParameterTable table = zt::host::ParameterTable::read(*plugin, instance);
     const zt::host::ParameterTable withoutInstance = zt::host::ParameterTable::read(*plugin);
@@ -163,8 +163,8 @@ TEST_F(Identity, HostParameterTableReadsNamesKindsRangesAndLabels) {
     EXPECT_EQ(typed.front()->name, "Hue_Top");
     EXPECT_TRUE(table.findLoosely("Hue").empty());
     EXPECT_FALSE(table.indexOf("No_Such"));
-    EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
-    ExpectContractIntact();
+    EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+    expectContractIntact();
 }
 
 TEST_F(Identity, InstanceStartsAtDefaultsAndShowsDisplayNames) {
@@ -182,9 +182,9 @@ TEST_F(Identity, InstanceStartsAtDefaultsAndShowsDisplayNames) {
     ASSERT_TRUE(events);
     EXPECT_TRUE(events->empty());
     EXPECT_EQ(plugin->inputStatus(instance, 0), 1u);
-    EXPECT_EQ(plugin->inputStatus(instance, 1), ffgl::kFailure);
-    EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
-    ExpectContractIntact();
+    EXPECT_EQ(plugin->inputStatus(instance, 1), zt::ffgl::kFailure);
+    EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+    expectContractIntact();
 }
 
 TEST_F(Identity, SetAndGetSemantics) {
@@ -198,62 +198,62 @@ TEST_F(Identity, SetAndGetSemantics) {
     const float nan = std::nanf("");
     for (const Case& c : {Case{14, 11.7f, 11.7f}, Case{14, 12.0f, 0.0f}, Case{14, -1.0f, 0.0f}, Case{16, 1.5f, 1.5f},
                           Case{0, 1.3f, 1.3f}, Case{0, -7.0f, -7.0f}, Case{20, 3.0f, 3.0f}, Case{20, nan, 0.0f}}) {
-        EXPECT_EQ(plugin->setParameter(instance, c.index, c.sent), ffgl::kSuccess);
+        EXPECT_EQ(plugin->setParameter(instance, c.index, c.sent), zt::ffgl::kSuccess);
         EXPECT_EQ(plugin->getParameter(instance, c.index), c.stored) << c.index << " " << c.sent;
     }
     // Text to a numeric parameter and indices beyond the table change nothing.
-    EXPECT_EQ(plugin->setParameter(instance, 21, 0.5f), ffgl::kFailure);
+    EXPECT_EQ(plugin->setParameter(instance, 21, 0.5f), zt::ffgl::kFailure);
     EXPECT_EQ(plugin->getParameter(instance, 0), -7.0f);
     EXPECT_FALSE(plugin->parameterDisplay(instance, 21));
     EXPECT_FALSE(plugin->parameterDisplayName(instance, 21));
-    EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
-    ExpectContractIntact();
+    EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+    expectContractIntact();
 }
 
 TEST_F(Identity, BadInputAnswersFailureAndChangesNothing) {
     void* instance = session->instantiate({0, 0, 64, 48});
     ASSERT_NE(instance, nullptr);
     auto raw = [&](uint32_t code, FFMixed in, void* inst) { return plugin->call(code, in, inst).UIntValue; };
-    const FFMixed nullRecord = ffgl::mixedPointer(nullptr);
+    const FFMixed nullRecord = zt::ffgl::mixedPointer(nullptr);
     int notAnInstance = 0;
 
     // Retired and unknown codes.
     for (uint32_t code : {1u, 3u, 11u, 12u, 14u, 24u, 52u, 1000u, 0xFFFFFFFFu}) {
-        EXPECT_EQ(raw(code, ffgl::mixedUInt(0), instance), ffgl::kFailure) << code;
-        EXPECT_EQ(raw(code, ffgl::mixedUInt(0), nullptr), ffgl::kFailure) << code;
+        EXPECT_EQ(raw(code, zt::ffgl::mixedUInt(0), instance), zt::ffgl::kFailure) << code;
+        EXPECT_EQ(raw(code, zt::ffgl::mixedUInt(0), nullptr), zt::ffgl::kFailure) << code;
     }
     // Instance calls without an instance, or with a handle that is not ours.
     for (uint32_t code : {7u, 8u, 9u, 16u, 17u, 19u, 20u, 21u, 22u, 23u, 38u, 39u, 40u, 46u, 51u}) {
-        EXPECT_EQ(raw(code, ffgl::mixedUInt(0), nullptr), ffgl::kFailure) << code;
-        EXPECT_EQ(raw(code, ffgl::mixedUInt(0), &notAnInstance), ffgl::kFailure) << code;
+        EXPECT_EQ(raw(code, zt::ffgl::mixedUInt(0), nullptr), zt::ffgl::kFailure) << code;
+        EXPECT_EQ(raw(code, zt::ffgl::mixedUInt(0), &notAnInstance), zt::ffgl::kFailure) << code;
     }
     // Null records.
     for (uint32_t code : {8u, 17u, 20u, 23u, 38u, 39u, 46u, 51u}) {
-        EXPECT_EQ(raw(code, nullRecord, instance), ffgl::kFailure) << code;
+        EXPECT_EQ(raw(code, nullRecord, instance), zt::ffgl::kFailure) << code;
     }
-    for (uint32_t code : {18u, 41u, 50u}) EXPECT_EQ(raw(code, nullRecord, nullptr), ffgl::kFailure) << code;
+    for (uint32_t code : {18u, 41u, 50u}) EXPECT_EQ(raw(code, nullRecord, nullptr), zt::ffgl::kFailure) << code;
     EXPECT_EQ(plugin->call(35, nullRecord).PointerValue, nullptr);
-    EXPECT_EQ(plugin->call(36, nullRecord).UIntValue, ffgl::kFailure);
+    EXPECT_EQ(plugin->call(36, nullRecord).UIntValue, zt::ffgl::kFailure);
     // A string buffer that allows no character.
     char buffer[4] = {0};
-    ffgl::StringBufferRecord zero{0, buffer, 0};
-    EXPECT_EQ(raw(51, ffgl::mixedPointer(&zero), instance), ffgl::kFailure);
+    zt::ffgl::StringBufferRecord zero{0, buffer, 0};
+    EXPECT_EQ(raw(51, zt::ffgl::mixedPointer(&zero), instance), zt::ffgl::kFailure);
 
     // Nothing changed: the instance still has its defaults and works.
     EXPECT_EQ(plugin->getParameter(instance, 0), 0.5f);
-    EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
+    EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
     // A destroyed instance is no longer accepted.
-    EXPECT_EQ(raw(9, ffgl::mixedUInt(0), instance), ffgl::kFailure);
-    ExpectContractIntact();
+    EXPECT_EQ(raw(9, zt::ffgl::mixedUInt(0), instance), zt::ffgl::kFailure);
+    expectContractIntact();
 }
 
 TEST_F(Identity, InitialiseAndDeinitialiseThePrototype) {
-    EXPECT_EQ(session->initialise(), ffgl::kSuccess);
+    EXPECT_EQ(session->initialise(), zt::ffgl::kSuccess);
     EXPECT_EQ(plugin->numParameters(), 21u);
-    EXPECT_EQ(session->deinitialise(), ffgl::kSuccess);
+    EXPECT_EQ(session->deinitialise(), zt::ffgl::kSuccess);
     // The next query builds it again.
     EXPECT_EQ(plugin->numParameters(), 21u);
-    ExpectContractIntact();
+    expectContractIntact();
 }
 
 }  // namespace

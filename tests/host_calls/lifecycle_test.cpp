@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr ffgl::ViewportRecord kViewport{0, 0, 64, 48};
+constexpr zt::ffgl::ViewportRecord kViewport{0, 0, 64, 48};
 
 bool finitePremultiplied(const zt::media::Picture& p) {
     for (int y = 0; y < p.height; ++y) {
@@ -22,7 +22,7 @@ bool finitePremultiplied(const zt::media::Picture& p) {
 
 class Passthrough : public zt::testing::PluginTest {
 protected:
-    void SetUp() override { Load(ZT_PASSTHROUGH_PATH); }
+    void SetUp() override { load(ZT_PASSTHROUGH_PATH); }
 };
 
 TEST_F(Passthrough, PictureSmallerThanItsTextureNeverShowsWhatLiesOutside) {
@@ -31,25 +31,25 @@ TEST_F(Passthrough, PictureSmallerThanItsTextureNeverShowsWhatLiesOutside) {
     zt::media::Picture in = zt::media::testPattern(64, 48);
     zt::host::Texture texture = zt::host::uploadPicture(in, zt::host::TextureFormat::RGBA32F, 100, 77);
     zt::host::RenderTarget out(64, 48);
-    ASSERT_EQ(session->process(instance, out, kViewport, {texture.record()}), ffgl::kSuccess);
+    ASSERT_EQ(session->process(instance, out, kViewport, {texture.record()}), zt::ffgl::kSuccess);
     EXPECT_LT(zt::media::maxDifference(out.read(), in), 1e-4f);
-    EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
-    ExpectContractIntact();
+    EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+    expectContractIntact();
 }
 
 TEST_F(Passthrough, ViewportWithAnOriginIsDrawnAndRestored) {
-    const ffgl::ViewportRecord viewport{17, 9, 64, 48};
+    const zt::ffgl::ViewportRecord viewport{17, 9, 64, 48};
     void* instance = session->instantiate(viewport);
     ASSERT_NE(instance, nullptr);
     zt::media::Picture in = zt::media::testPattern(64, 48);
     zt::host::Texture texture = zt::host::uploadPicture(in, zt::host::TextureFormat::RGBA32F);
     zt::host::RenderTarget out(100, 80);
     out.clear({0.25f, 0.25f, 0.25f, 0.25f});
-    ASSERT_EQ(session->process(instance, out, viewport, {texture.record()}), ffgl::kSuccess);
+    ASSERT_EQ(session->process(instance, out, viewport, {texture.record()}), zt::ffgl::kSuccess);
     EXPECT_LT(zt::media::maxDifference(out.read(17, 9, 64, 48), in), 1e-4f);
     EXPECT_EQ(out.read().at(5, 5).a, 0.25f);  // outside the viewport: untouched
     session->deinstantiate(instance);
-    ExpectContractIntact();
+    expectContractIntact();
 }
 
 TEST_F(Passthrough, UnusableFramesFailAndDrawNothing) {
@@ -61,52 +61,52 @@ TEST_F(Passthrough, UnusableFramesFailAndDrawNothing) {
     out.clear({0.25f, 0.25f, 0.25f, 0.25f});
     session->setBinding(out, kViewport);
 
-    ffgl::TextureRecord zeroWidth = texture.record();
+    zt::ffgl::TextureRecord zeroWidth = texture.record();
     zeroWidth.hardwareWidth = 0;
-    ffgl::TextureRecord zeroHeight = texture.record();
+    zt::ffgl::TextureRecord zeroHeight = texture.record();
     zeroHeight.hardwareHeight = 0;
-    EXPECT_EQ(session->process(instance, {}), ffgl::kFailure);
-    EXPECT_EQ(session->process(instance, {zeroWidth}), ffgl::kFailure);
-    EXPECT_EQ(session->process(instance, {zeroHeight}), ffgl::kFailure);
-    EXPECT_EQ(session->processRecord(instance, nullptr), ffgl::kFailure);
-    ffgl::TextureRecord* nullInput = nullptr;
-    ffgl::ProcessRecord nullFirst{1, &nullInput, out.framebuffer()};
-    EXPECT_EQ(session->processRecord(instance, &nullFirst), ffgl::kFailure);
-    ffgl::ProcessRecord nullArray{1, nullptr, out.framebuffer()};
-    EXPECT_EQ(session->processRecord(instance, &nullArray), ffgl::kFailure);
+    EXPECT_EQ(session->process(instance, {}), zt::ffgl::kFailure);
+    EXPECT_EQ(session->process(instance, {zeroWidth}), zt::ffgl::kFailure);
+    EXPECT_EQ(session->process(instance, {zeroHeight}), zt::ffgl::kFailure);
+    EXPECT_EQ(session->processRecord(instance, nullptr), zt::ffgl::kFailure);
+    zt::ffgl::TextureRecord* nullInput = nullptr;
+    zt::ffgl::ProcessRecord nullFirst{1, &nullInput, out.framebuffer()};
+    EXPECT_EQ(session->processRecord(instance, &nullFirst), zt::ffgl::kFailure);
+    zt::ffgl::ProcessRecord nullArray{1, nullptr, out.framebuffer()};
+    EXPECT_EQ(session->processRecord(instance, &nullArray), zt::ffgl::kFailure);
 
     zt::media::Picture after = out.read();
     EXPECT_EQ(after.at(0, 0).r, 0.25f);
     EXPECT_EQ(after.at(63, 47).a, 0.25f);
     session->deinstantiate(instance);
-    ExpectContractIntact();
+    expectContractIntact();
 }
 
 // Wide and low: the analysis grid is 480 columns whatever the size, with
 // rows following the aspect, so this keeps frames cheap on a software GPU.
-constexpr ffgl::ViewportRecord kWide{0, 0, 96, 8};
+constexpr zt::ffgl::ViewportRecord kWide{0, 0, 96, 8};
 
 class Tintel : public zt::testing::PluginTest {
 protected:
-    void SetUp() override { Load(ZT_TINTEL_PATH); }
+    void SetUp() override { load(ZT_TINTEL_PATH); }
 };
 
 TEST_F(Tintel, InstantiatesDrawsAndReleases) {
     const zt::testing::GLObjectCounts before = zt::testing::countGLObjects();
     void* instance = session->instantiate(kWide);
     ASSERT_NE(instance, nullptr);
-    ASSERT_EQ(plugin->setParameter(instance, 16, 0.0f), ffgl::kSuccess);  // no field texture read yet
+    ASSERT_EQ(plugin->setParameter(instance, 16, 0.0f), zt::ffgl::kSuccess);  // no field texture read yet
     zt::media::Picture in(96, 8, {0.5f, 0.5f, 0.5f, 1.0f});
     zt::host::Texture texture = zt::host::uploadPicture(in);
     zt::host::RenderTarget out(96, 8);
     for (int frame = 0; frame < 3; ++frame) {
-        ASSERT_EQ(session->process(instance, out, kWide, {texture.record()}), ffgl::kSuccess);
+        ASSERT_EQ(session->process(instance, out, kWide, {texture.record()}), zt::ffgl::kSuccess);
     }
     zt::media::Picture result = out.read();
     EXPECT_TRUE(finitePremultiplied(result));
     EXPECT_GT(zt::media::maxDifference(result, in), 0.02f);  // the look changed the picture
-    EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
-    ExpectContractIntact();
+    EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+    expectContractIntact();
     zt::testing::GLObjectCounts after = zt::testing::countGLObjects();
     // The host's own texture and target are still alive; the plugin's are not.
     after.textures -= 2;
@@ -128,19 +128,19 @@ TEST_F(Tintel, SecondInstanceSharesProgramsAndOutlivesTheFirst) {
     zt::media::Picture in(96, 8, {0.5f, 0.5f, 0.5f, 1.0f});
     zt::host::Texture texture = zt::host::uploadPicture(in);
     zt::host::RenderTarget out(96, 8);
-    ASSERT_EQ(session->process(second, out, kWide, {texture.record()}), ffgl::kSuccess);
+    ASSERT_EQ(session->process(second, out, kWide, {texture.record()}), zt::ffgl::kSuccess);
     const zt::media::Picture withBoth = out.read();
-    EXPECT_EQ(session->deinstantiate(first), ffgl::kSuccess);
+    EXPECT_EQ(session->deinstantiate(first), zt::ffgl::kSuccess);
     out.clear({0, 0, 0, 0});
-    ASSERT_EQ(session->process(second, out, kWide, {texture.record()}), ffgl::kSuccess);
+    ASSERT_EQ(session->process(second, out, kWide, {texture.record()}), zt::ffgl::kSuccess);
     EXPECT_LT(zt::media::maxDifference(out.read(), withBoth), 1e-5f);
-    EXPECT_EQ(session->deinstantiate(second), ffgl::kSuccess);
-    ExpectContractIntact();
+    EXPECT_EQ(session->deinstantiate(second), zt::ffgl::kSuccess);
+    expectContractIntact();
 }
 
 class Broken : public zt::testing::PluginTest {
 protected:
-    void SetUp() override { Load(ZT_BROKEN_PATH); }
+    void SetUp() override { load(ZT_BROKEN_PATH); }
 };
 
 TEST_F(Broken, FailedCompileFailsInstantiationWithMessagesAndLeavesNothing) {
@@ -151,7 +151,7 @@ TEST_F(Broken, FailedCompileFailsInstantiationWithMessagesAndLeavesNothing) {
     EXPECT_EQ(instance, nullptr);
     EXPECT_NE(out.find("Fragment Shader error: "), std::string::npos) << out;
     EXPECT_TRUE(zt::testing::countGLObjects() == before);
-    ExpectContractIntact();
+    expectContractIntact();
 }
 
 }  // namespace

@@ -8,11 +8,11 @@
 
 namespace {
 
-constexpr ffgl::ViewportRecord kWide{0, 0, 96, 6};
+constexpr zt::ffgl::ViewportRecord kWide{0, 0, 96, 6};
 
 class PassTimes : public zt::testing::PluginTest {
 protected:
-    void SetUp() override { Load(ZT_TINTEL_PATH); }
+    void SetUp() override { load(ZT_TINTEL_PATH); }
 };
 
 TEST_F(PassTimes, OneLinePerThirtyFramesInStageOrderOnlyWhenSwitchedOn) {
@@ -38,8 +38,8 @@ TEST_F(PassTimes, OneLinePerThirtyFramesInStageOrderOnlyWhenSwitchedOn) {
         EXPECT_EQ(thirtieth, "");
     }
     EXPECT_EQ(frames(29), "");
-    EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
-    ExpectContractIntact();
+    EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+    expectContractIntact();
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr ffgl::ViewportRecord kViewport{0, 0, 192, 16};
+constexpr zt::ffgl::ViewportRecord kViewport{0, 0, 192, 16};
 
 // A grey figure with soft edges on transparency, moving right.
 zt::media::Picture figure(int frame) {
@@ -29,34 +29,34 @@ zt::media::Picture figure(int frame) {
 
 class PendingHostError : public zt::testing::PluginTest {
 protected:
-    void SetUp() override { Load(ZT_TINTEL_PATH); }
+    void SetUp() override { load(ZT_TINTEL_PATH); }
 
     // Instantiation, the first frame (every target of the features below is
     // created), a frame that switches to a 50 % render scale (the scaled
     // canvas is created) and steady frames; the picture after each frame.
-    std::vector<zt::media::Picture> Run(uint32_t hostError) {
+    std::vector<zt::media::Picture> run(uint32_t hostError) {
         session->setPendingHostError(hostError);
         session->setBinding(zt::host::HostBinding{0, kViewport});
         void* instance = session->instantiate(kViewport);
         EXPECT_NE(instance, nullptr);
         if (instance == nullptr) return {};
-        Set(instance, "Scope", 1.0f);
-        Set(instance, "Motion_Mode", 1.0f);
-        Set(instance, "Material", 9.0f);  // Sparks
-        Set(instance, "Debris", 1.0f);
+        set(instance, "Scope", 1.0f);
+        set(instance, "Motion_Mode", 1.0f);
+        set(instance, "Material", 9.0f);  // Sparks
+        set(instance, "Debris", 1.0f);
         std::vector<zt::media::Picture> pictures;
         zt::host::RenderTarget out(kViewport.width, kViewport.height);
         for (int frame = 0; frame < 4; ++frame) {
-            if (frame == 1) Set(instance, "Render_Scale", 3.0f);  // 50 %
+            if (frame == 1) set(instance, "Render_Scale", 3.0f);  // 50 %
             plugin->setTime(instance, frame / 30.0);
             const zt::host::Texture texture = zt::host::uploadPicture(figure(frame));
             out.clear({0.0f, 0.0f, 0.0f, 0.0f});
-            EXPECT_EQ(session->process(instance, out, kViewport, {texture.record()}), ffgl::kSuccess)
+            EXPECT_EQ(session->process(instance, out, kViewport, {texture.record()}), zt::ffgl::kSuccess)
                 << "frame " << frame;
             pictures.push_back(out.read());
         }
         session->setBinding(zt::host::HostBinding{0, kViewport});
-        EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
+        EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
         session->setPendingHostError(0);
         return pictures;
     }
@@ -65,8 +65,8 @@ protected:
 TEST_F(PendingHostError, SamePicturesAndTheErrorStaysTheHosts) {
     // The pending run first: it also meets the plugin's first-time set-up.
     for (uint32_t error : {GL_INVALID_OPERATION, GL_INVALID_ENUM}) {
-        const std::vector<zt::media::Picture> pending = Run(error);
-        const std::vector<zt::media::Picture> control = Run(0);
+        const std::vector<zt::media::Picture> pending = run(error);
+        const std::vector<zt::media::Picture> control = run(0);
         ASSERT_EQ(pending.size(), control.size());
         for (size_t f = 0; f < control.size(); ++f) {
             EXPECT_EQ(zt::media::maxDifference(pending[f], control[f]), 0.0f)
@@ -75,7 +75,7 @@ TEST_F(PendingHostError, SamePicturesAndTheErrorStaysTheHosts) {
         }
         // Nothing drawn would make the comparison empty.
         EXPECT_GT(zt::media::maxDifference(control.back(), zt::media::Picture(192, 16)), 0.1f);
-        ExpectContractIntact();
+        expectContractIntact();
     }
 }
 

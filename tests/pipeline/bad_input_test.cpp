@@ -8,17 +8,17 @@
 
 #include "host_fixture.h"
 
-namespace pipeline_test {
+namespace zt::pipeline_test {
 namespace {
 
 constexpr zt::media::RGBA kSentinel{0.3f, 0.3f, 0.3f, 0.3f};
 
 // Every framework stage that can run without debris.
 void switchEverythingOn(HostTest& test, void* instance) {
-    test.Set(instance, "Scope", 1.0f);
-    test.Set(instance, "Motion_Mode", 1.0f);
-    test.Set(instance, "Studio_3D", 0.5f);
-    test.Set(instance, "Inertia", 2.0f);
+    test.set(instance, "Scope", 1.0f);
+    test.set(instance, "Motion_Mode", 1.0f);
+    test.set(instance, "Studio_3D", 0.5f);
+    test.set(instance, "Inertia", 2.0f);
 }
 
 TEST_F(Tintel, ExtremeViewportsDrawOrFailCleanly) {
@@ -30,12 +30,12 @@ TEST_F(Tintel, ExtremeViewportsDrawOrFailCleanly) {
     // 1x1 at 50% draws through a 16x16 canvas; 16384x16384 has the largest
     // viewport GL allows. Both have 480x480 analysis grids.
     for (const Case& c : {Case{1, 1, 3}, Case{16384, 16384, 1}}) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " Render_Scale " << c.option);
-        const ffgl::ViewportRecord viewport{0, 0, c.width, c.height};
-        void* instance = Instantiate(viewport);
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " Render_Scale " << c.option);
+        const zt::ffgl::ViewportRecord viewport{0, 0, c.width, c.height};
+        void* instance = instantiate(viewport);
         ASSERT_NE(instance, nullptr);
         switchEverythingOn(*this, instance);
-        Set(instance, "Render_Scale", c.option);
+        set(instance, "Render_Scale", c.option);
         // The host's framebuffer need not be as large as its viewport.
         const zt::host::Texture texture = zt::host::uploadPicture(input);
         zt::host::RenderTarget out(std::min(c.width, 32u), std::min(c.height, 32u));
@@ -43,65 +43,65 @@ TEST_F(Tintel, ExtremeViewportsDrawOrFailCleanly) {
         const uint32_t result = session->process(instance, out, viewport, {texture.record()});
         const zt::media::Picture got = out.read();
         session->setBinding(zt::host::HostBinding{0, viewport});
-        if (result == ffgl::kSuccess) {
+        if (result == zt::ffgl::kSuccess) {
             EXPECT_TRUE(allFinite(got));
         } else {
-            ASSERT_EQ(result, ffgl::kFailure);
+            ASSERT_EQ(result, zt::ffgl::kFailure);
             EXPECT_EQ(zt::media::maxDifference(got, zt::media::Picture(got.width, got.height, kSentinel)), 0.0f);
         }
-        EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
-        ExpectContractIntact();
+        EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+        expectContractIntact();
     }
 }
 
 TEST_F(Tintel, InputSmallerThanTheViewport) {
-    const ffgl::ViewportRecord viewport{0, 0, 480, 32};
-    void* instance = Instantiate(viewport);
+    const zt::ffgl::ViewportRecord viewport{0, 0, 480, 32};
+    void* instance = instantiate(viewport);
     ASSERT_NE(instance, nullptr);
     switchEverythingOn(*this, instance);
     // A 100x10 picture in a 128x16 texture, stretched over 480x32.
     const zt::host::RenderTarget out(480, 32);
     for (float option : {1.0f, 3.0f}) {
-        Set(instance, "Render_Scale", option);
+        set(instance, "Render_Scale", option);
         for (int frame = 0; frame < 2; ++frame) {
             const zt::media::Picture input = softBox(100, 10, 30 + 5 * frame, 5, 12, 3);
             const zt::host::Texture texture = zt::host::uploadPicture(input, zt::host::TextureFormat::RGBA8, 128, 16);
             plugin->setTime(instance, frame / 30.0);
-            ASSERT_EQ(session->process(instance, out, viewport, {texture.record()}), ffgl::kSuccess);
+            ASSERT_EQ(session->process(instance, out, viewport, {texture.record()}), zt::ffgl::kSuccess);
             EXPECT_TRUE(allFinite(out.read()));
         }
     }
     session->setBinding(zt::host::HostBinding{0, viewport});
-    ExpectContractIntact();
+    expectContractIntact();
 }
 
 TEST_F(Tintel, ResizeBetweenAnyTwoFrames) {
     struct Step {
-        ffgl::ViewportRecord viewport;
+        zt::ffgl::ViewportRecord viewport;
         float option;
     };
     // Grid rows 16, 16, 30, 32, 30, 16; canvas sizes change with them.
     const Step steps[] = {{{0, 0, 480, 16}, 1}, {{0, 0, 960, 32}, 3}, {{0, 0, 480, 30}, 2},
                           {{5, 3, 240, 16}, 3}, {{0, 0, 480, 30}, 0}, {{0, 0, 480, 16}, 3}};
-    void* instance = Instantiate(steps[0].viewport);
+    void* instance = instantiate(steps[0].viewport);
     ASSERT_NE(instance, nullptr);
     switchEverythingOn(*this, instance);
     int frame = 0;
     for (const Step& s : steps) {
-        SCOPED_TRACE(testing::Message() << s.viewport.width << "x" << s.viewport.height);
-        ASSERT_EQ(session->resize(instance, s.viewport), ffgl::kSuccess);
-        Set(instance, "Render_Scale", s.option);
+        SCOPED_TRACE(::testing::Message() << s.viewport.width << "x" << s.viewport.height);
+        ASSERT_EQ(session->resize(instance, s.viewport), zt::ffgl::kSuccess);
+        set(instance, "Render_Scale", s.option);
         const int w = static_cast<int>(s.viewport.width), h = static_cast<int>(s.viewport.height);
         // The input keeps the previous frame's size now and then.
         const int inputWidth = frame % 2 ? 480 : w;
         const int inputHeight = frame % 2 ? 16 : h;
         const zt::media::Picture input = softBox(inputWidth, inputHeight, inputWidth * (0.3 + 0.02 * frame),
                                                  inputHeight / 2.0, inputWidth / 10.0, inputHeight / 4.0);
-        const zt::media::Picture got = FrameAt(instance, frame / 30.0, input, s.viewport);
+        const zt::media::Picture got = drawFrameAt(instance, frame / 30.0, input, s.viewport);
         EXPECT_TRUE(allFinite(got));
         ++frame;
     }
-    ExpectContractIntact();
+    expectContractIntact();
 }
 
 // Each case sets all three at once; the instance lives through all cases, so
@@ -118,42 +118,42 @@ TEST_F(Tintel, SmoothingDecayAndInertiaAtAndBeyondTheirRanges) {
         {"far above", 1e6f, 1e6f, 1e6f},      {"NaN", nan, nan, nan},
         {"defaults again", 0.8f, 0.92f, 1.0f},
     };
-    const ffgl::ViewportRecord viewport{0, 0, 480, 16};
-    void* instance = Instantiate(viewport);
+    const zt::ffgl::ViewportRecord viewport{0, 0, 480, 16};
+    void* instance = instantiate(viewport);
     ASSERT_NE(instance, nullptr);
     switchEverythingOn(*this, instance);
     int frame = 0;
     zt::media::Picture input, got;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Set(instance, "Edge_Smooth", c.edgeSmooth);
-        Set(instance, "Motion_Decay", c.motionDecay);
-        Set(instance, "Inertia", c.inertia);
+        set(instance, "Edge_Smooth", c.edgeSmooth);
+        set(instance, "Motion_Decay", c.motionDecay);
+        set(instance, "Inertia", c.inertia);
         for (int i = 0; i < 3; ++i, ++frame) {
             input = softBox(480, 16, 120 + 6 * frame, 8, 40, 4);
-            got = FrameAt(instance, frame / 30.0, input, viewport);
+            got = drawFrameAt(instance, frame / 30.0, input, viewport);
             ASSERT_TRUE(allFinite(got)) << "frame " << frame;
         }
     }
-    ExpectContractIntact();
+    expectContractIntact();
 }
 
 // One NaN Inertia from a host must not outlive itself: once Inertia is valid
 // again and the body stands still, the spring comes to rest as always.
 TEST_F(FieldProbe, SpringRecoversFromANaNInertia) {
-    const ffgl::ViewportRecord viewport{0, 0, 480, 16};
-    void* instance = Instantiate(viewport);
+    const zt::ffgl::ViewportRecord viewport{0, 0, 480, 16};
+    void* instance = instantiate(viewport);
     ASSERT_NE(instance, nullptr);
-    Set(instance, "Show", kPhysics);
-    Set(instance, "Scope", 1.0f);
+    set(instance, "Show", kPhysics);
+    set(instance, "Scope", 1.0f);
     int frame = 0;
     const double step = 1.0 / 15.0;
     auto body = [](int f) { return softBox(480, 16, 120 + 6 * std::min(f, 6), 8, 40, 4); };
-    Set(instance, "Inertia", std::numeric_limits<float>::quiet_NaN());
-    for (; frame < 4; ++frame) FrameAt(instance, frame * step, body(frame), viewport);
-    Set(instance, "Inertia", 1.0f);
+    set(instance, "Inertia", std::numeric_limits<float>::quiet_NaN());
+    for (; frame < 4; ++frame) drawFrameAt(instance, frame * step, body(frame), viewport);
+    set(instance, "Inertia", 1.0f);
     zt::media::Picture field;
-    for (; frame < 24; ++frame) field = FrameAt(instance, frame * step, body(frame), viewport);
+    for (; frame < 24; ++frame) field = drawFrameAt(instance, frame * step, body(frame), viewport);
     // 1.1 s after the body stopped; damping ratio 0.35 at 1.6 Hz leaves
     // about 2 % of any swing.
     float largest = 0.0f;
@@ -161,7 +161,7 @@ TEST_F(FieldProbe, SpringRecoversFromANaNInertia) {
         for (int x = 0; x < 480; ++x) largest = std::max({largest, std::fabs(field.at(x, y).b), std::fabs(field.at(x, y).a)});
     }
     EXPECT_LT(largest, 0.005f) << "spring displacement still " << largest;
-    ExpectContractIntact();
+    expectContractIntact();
 }
 
 // The frame interval steps every decay and the physics; a host that sends a
@@ -169,24 +169,24 @@ TEST_F(FieldProbe, SpringRecoversFromANaNInertia) {
 // draws the source where the inertia puts it: once the body is at rest the
 // picture is the source again.
 TEST_F(Tintel, NaNHostTimeOnceIsForgotten) {
-    const ffgl::ViewportRecord viewport{0, 0, 480, 16};
-    void* instance = Instantiate(viewport);
+    const zt::ffgl::ViewportRecord viewport{0, 0, 480, 16};
+    void* instance = instantiate(viewport);
     ASSERT_NE(instance, nullptr);
-    Set(instance, "Mix", 0.0f);
-    Set(instance, "Scope", 1.0f);
+    set(instance, "Mix", 0.0f);
+    set(instance, "Scope", 1.0f);
     const double step = 1.0 / 15.0;
     zt::media::Picture input, got;
     for (int frame = 0; frame < 24; ++frame) {
         const double seconds = frame == 4 ? std::numeric_limits<double>::quiet_NaN() : frame * step;
         input = softBox(480, 16, 120 + 6 * std::min(frame, 6), 8, 40, 4);
-        got = FrameAt(instance, seconds, input, viewport);
+        got = drawFrameAt(instance, seconds, input, viewport);
         ASSERT_TRUE(allFinite(got)) << "frame " << frame;
     }
     // 1.1 s at rest: the wobble has died down and the look is the source.
     EXPECT_LT(zt::media::maxDifference(got, asUploaded8(input)), 1e-5f)
         << zt::media::firstDifference(got, asUploaded8(input), 1e-5f);
-    ExpectContractIntact();
+    expectContractIntact();
 }
 
 }  // namespace
-}  // namespace pipeline_test
+}  // namespace zt::pipeline_test

@@ -8,7 +8,7 @@
 
 #include "host_fixture.h"
 
-namespace pipeline_test {
+namespace zt::pipeline_test {
 namespace {
 
 // Five bands of 96 pixels, premultiplied: opaque dark (luma 0.05), opaque
@@ -43,20 +43,20 @@ TEST_F(FieldProbe, MaskFollowsScopeSourceAndKey) {
         {"full frame, luma key", 0, 1, 0.12f, {1, 1, 1, 1, 1}},
     };
     const float premultipliedLuma[5] = {0.05f, 0.3f, 0.15f, 0.0f, 0.12f};
-    const ffgl::ViewportRecord viewport{0, 0, 480, 16};
-    void* instance = Instantiate(viewport);
+    const zt::ffgl::ViewportRecord viewport{0, 0, 480, 16};
+    void* instance = instantiate(viewport);
     ASSERT_NE(instance, nullptr);
-    Set(instance, "Show", kMask);
+    set(instance, "Show", kMask);
     // No temporal smoothing: every frame shows this frame's mask.
-    Set(instance, "Edge_Smooth", 0.0f);
+    set(instance, "Edge_Smooth", 0.0f);
     const zt::media::Picture input = maskBands();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Set(instance, "Scope", c.scope);
-        Set(instance, "Mask_Source", c.source);
-        Set(instance, "Luma_Key", c.key);
+        set(instance, "Scope", c.scope);
+        set(instance, "Mask_Source", c.source);
+        set(instance, "Luma_Key", c.key);
         const zt::media::Picture field =
-            Frame(instance, input, viewport, ffgl::kSuccess, zt::host::TextureFormat::RGBA32F);
+            drawFrame(instance, input, viewport, zt::ffgl::kSuccess, zt::host::TextureFormat::RGBA32F);
         for (int band = 0; band < 5; ++band) {
             // The band's inside, away from the blurs' reach across its edges.
             for (int x = band * 96 + 8; x < band * 96 + 88; x += 8) {
@@ -71,7 +71,7 @@ TEST_F(FieldProbe, MaskFollowsScopeSourceAndKey) {
             }
         }
     }
-    ExpectContractIntact();
+    expectContractIntact();
 }
 
 struct Body {
@@ -89,12 +89,12 @@ std::vector<Body> bodiesAt(double t, int width, int height) {
 
 TEST_F(FieldProbe, TranslatingBodiesGetTheirVelocity) {
     const int width = 480, height = 48;
-    const ffgl::ViewportRecord viewport{0, 0, width, height};
-    void* instance = Instantiate(viewport);
+    const zt::ffgl::ViewportRecord viewport{0, 0, width, height};
+    void* instance = instantiate(viewport);
     ASSERT_NE(instance, nullptr);
-    Set(instance, "Show", kPhysics);
-    Set(instance, "Scope", 1.0f);  // the mask is the bodies' alpha
-    Set(instance, "Edge_Smooth", 0.0f);
+    set(instance, "Show", kPhysics);
+    set(instance, "Scope", 1.0f);  // the mask is the bodies' alpha
+    set(instance, "Edge_Smooth", 0.0f);
     const int frames = 12, measured = 4;
     std::vector<double> sumX(3, 0.0), sumY(3, 0.0);
     for (int frame = 0; frame < frames; ++frame) {
@@ -105,7 +105,7 @@ TEST_F(FieldProbe, TranslatingBodiesGetTheirVelocity) {
             const zt::media::Picture one = softBox(width, height, b.cx, b.cy, b.halfWidth, b.halfHeight);
             for (size_t i = 0; i < input.rgba.size(); ++i) input.rgba[i] += one.rgba[i];
         }
-        const zt::media::Picture field = FrameAt(instance, t, input, viewport);
+        const zt::media::Picture field = drawFrameAt(instance, t, input, viewport);
         if (frame < frames - measured) continue;
         // Coverage-weighted mean velocity over each body (the bar's middle).
         for (size_t k = 0; k < bodies.size(); ++k) {
@@ -129,7 +129,7 @@ TEST_F(FieldProbe, TranslatingBodiesGetTheirVelocity) {
     }
     const std::vector<Body> bodies = bodiesAt(0, width, height);
     for (size_t k = 0; k < bodies.size(); ++k) {
-        SCOPED_TRACE(testing::Message() << "body " << k);
+        SCOPED_TRACE(::testing::Message() << "body " << k);
         const double speed = std::hypot(bodies[k].vx, bodies[k].vy);
         const double along = (sumX[k] * bodies[k].vx + sumY[k] * bodies[k].vy) / speed;
         const double across = (-sumX[k] * bodies[k].vy + sumY[k] * bodies[k].vx) / speed;
@@ -139,7 +139,7 @@ TEST_F(FieldProbe, TranslatingBodiesGetTheirVelocity) {
         EXPECT_LT(along, 1.3 * speed);
         EXPECT_LT(std::fabs(across), 0.1 * speed);
     }
-    ExpectContractIntact();
+    expectContractIntact();
 }
 
 // Horizontal centroid of the alpha of one row, in pixels.
@@ -159,7 +159,7 @@ double centroidX(const zt::media::Picture& p, int row) {
 // frames, shows the physics field.
 TEST_F(FieldProbe, InertiaWobbleLagsOvershootsOnceAndSettles) {
     const int width = 480, height = 16;
-    const ffgl::ViewportRecord viewport{0, 0, width, height};
+    const zt::ffgl::ViewportRecord viewport{0, 0, width, height};
     std::string error;
     auto tintelLibrary = zt::host::PluginLibrary::open(ZT_TINTEL_PATH, error);
     ASSERT_TRUE(tintelLibrary) << error;
@@ -167,7 +167,7 @@ TEST_F(FieldProbe, InertiaWobbleLagsOvershootsOnceAndSettles) {
     tintel.setBinding(zt::host::HostBinding{0, viewport});
     void* look = tintel.instantiate(viewport);
     ASSERT_NE(look, nullptr);
-    void* probe = Instantiate(viewport);
+    void* probe = instantiate(viewport);
     ASSERT_NE(probe, nullptr);
     const zt::host::ParameterTable tintelParameters = zt::host::ParameterTable::read(*tintelLibrary);
     const std::pair<const char*, float> looks[] = {{"Mix", 0.0f}, {"Edge_Smooth", 0.0f}, {"Scope", 1.0f}};
@@ -176,9 +176,9 @@ TEST_F(FieldProbe, InertiaWobbleLagsOvershootsOnceAndSettles) {
         ASSERT_TRUE(index) << name;
         tintelLibrary->setParameter(look, *index, value);
     }
-    Set(probe, "Show", kPhysics);
-    Set(probe, "Scope", 1.0f);
-    Set(probe, "Edge_Smooth", 0.0f);
+    set(probe, "Show", kPhysics);
+    set(probe, "Scope", 1.0f);
+    set(probe, "Edge_Smooth", 0.0f);
 
     const double step = 1.0 / 20.0, stopAt = 0.3, speed = 0.1, halfWidth = 40;
     const int frames = 24;
@@ -190,11 +190,11 @@ TEST_F(FieldProbe, InertiaWobbleLagsOvershootsOnceAndSettles) {
         const double t = frame * step;
         const double cx = width * (0.3 + speed * std::min(t, stopAt));
         const zt::media::Picture input = softBox(width, height, cx, height / 2.0, halfWidth, height / 4.0);
-        displacement[frame] = FrameAt(probe, t, input, viewport).at(edge, height / 2).b;
+        displacement[frame] = drawFrameAt(probe, t, input, viewport).at(edge, height / 2).b;
         tintelLibrary->setTime(look, t);
         const zt::host::Texture texture = zt::host::uploadPicture(input);
         const zt::host::RenderTarget out(width, height);
-        ASSERT_EQ(tintel.process(look, out, viewport, {texture.record()}), ffgl::kSuccess);
+        ASSERT_EQ(tintel.process(look, out, viewport, {texture.record()}), zt::ffgl::kSuccess);
         tintel.setBinding(zt::host::HostBinding{0, viewport});
         lastOutput = out.read();
         lastInput = input;
@@ -223,10 +223,10 @@ TEST_F(FieldProbe, InertiaWobbleLagsOvershootsOnceAndSettles) {
     // At rest the look shows the source exactly where it is.
     EXPECT_LT(zt::media::maxDifference(lastOutput, asUploaded8(lastInput)), 1e-5f);
 
-    EXPECT_EQ(tintel.deinstantiate(look), ffgl::kSuccess);
+    EXPECT_EQ(tintel.deinstantiate(look), zt::ffgl::kSuccess);
     for (const std::string& v : tintel.contractViolations()) ADD_FAILURE() << v;
-    ExpectContractIntact();
+    expectContractIntact();
 }
 
 }  // namespace
-}  // namespace pipeline_test
+}  // namespace zt::pipeline_test

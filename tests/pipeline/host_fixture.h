@@ -11,7 +11,7 @@
 #include "media/footage.h"
 #include "tests/support/plugin_fixture.h"
 
-namespace pipeline_test {
+namespace zt::pipeline_test {
 
 // A grey box with a soft edge of `feather` pixels on a transparent ground,
 // centred at (cx, cy) in pixels: a body whose mask is its alpha.
@@ -49,8 +49,8 @@ class HostTest : public zt::testing::PluginTest {
 public:
     // One frame: the picture as input 0, drawn into a fresh float target
     // that just holds the viewport. Answers what the target holds.
-    zt::media::Picture Frame(void* instance, const zt::media::Picture& input, const ffgl::ViewportRecord& viewport,
-                             uint32_t expected = ffgl::kSuccess,
+    zt::media::Picture drawFrame(void* instance, const zt::media::Picture& input, const zt::ffgl::ViewportRecord& viewport,
+                             uint32_t expected = zt::ffgl::kSuccess,
                              zt::host::TextureFormat format = zt::host::TextureFormat::RGBA8) {
         zt::host::Texture texture = zt::host::uploadPicture(input, format);
         zt::host::RenderTarget out(viewport.x + viewport.width, viewport.y + viewport.height);
@@ -61,26 +61,26 @@ public:
     }
 
     // The same at host time `seconds`.
-    zt::media::Picture FrameAt(void* instance, double seconds, const zt::media::Picture& input,
-                               const ffgl::ViewportRecord& viewport) {
+    zt::media::Picture drawFrameAt(void* instance, double seconds, const zt::media::Picture& input,
+                               const zt::ffgl::ViewportRecord& viewport) {
         plugin->setTime(instance, seconds);
-        return Frame(instance, input, viewport);
+        return drawFrame(instance, input, viewport);
     }
 };
 
 class FieldProbe : public HostTest {
 protected:
-    void SetUp() override { Load(ZT_FIELD_PROBE_PATH); }
+    void SetUp() override { load(ZT_FIELD_PROBE_PATH); }
 };
 
 class ClockProbe : public HostTest {
 protected:
-    void SetUp() override { Load(ZT_CLOCK_PROBE_PATH); }
+    void SetUp() override { load(ZT_CLOCK_PROBE_PATH); }
 };
 
 class Tintel : public HostTest {
 protected:
-    void SetUp() override { Load(ZT_TINTEL_PATH); }
+    void SetUp() override { load(ZT_TINTEL_PATH); }
 };
 
-}  // namespace pipeline_test
+}  // namespace zt::pipeline_test

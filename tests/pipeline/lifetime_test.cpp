@@ -6,30 +6,30 @@
 
 #include "host_fixture.h"
 
-namespace pipeline_test {
+namespace zt::pipeline_test {
 namespace {
 
-constexpr ffgl::ViewportRecord kViewport{0, 0, 480, 32};
+constexpr zt::ffgl::ViewportRecord kViewport{0, 0, 480, 32};
 
 // Every framework stage at once: the stabiliser and reveal (Person, edge
 // smoothing, Motion_Mode), the fields and physics, the half-size canvas and
 // its blit. The probe shows a different field on each frame.
 std::vector<zt::media::Picture> runSequence(HostTest& test) {
-    void* instance = test.Instantiate(kViewport);
+    void* instance = test.instantiate(kViewport);
     if (instance == nullptr) return {};
-    test.Set(instance, "Scope", 1.0f);
-    test.Set(instance, "Motion_Mode", 1.0f);
-    test.Set(instance, "Render_Scale", 3.0f);
+    test.set(instance, "Scope", 1.0f);
+    test.set(instance, "Motion_Mode", 1.0f);
+    test.set(instance, "Render_Scale", 3.0f);
     const Show shows[] = {kMask, kMotion, kPhysics, kReveal, kInput, kMotion, kPhysics, kReveal};
     std::vector<zt::media::Picture> outputs;
     int frame = 0;
     for (Show show : shows) {
-        test.Set(instance, "Show", static_cast<float>(show));
+        test.set(instance, "Show", static_cast<float>(show));
         const zt::media::Picture input = softBox(480, 32, 150 + 6 * frame, 16, 30, 10);
-        outputs.push_back(test.FrameAt(instance, frame / 30.0, input, kViewport));
+        outputs.push_back(test.drawFrameAt(instance, frame / 30.0, input, kViewport));
         ++frame;
     }
-    EXPECT_EQ(test.session->deinstantiate(instance), ffgl::kSuccess);
+    EXPECT_EQ(test.session->deinstantiate(instance), zt::ffgl::kSuccess);
     return outputs;
 }
 
@@ -53,7 +53,7 @@ TEST_F(FieldProbe, InstantiatingAgainStartsLikeTheFirstTime) {
         EXPECT_EQ(zt::media::maxDifference(again[i], first[i]), 0.0f)
             << "frame " << i << ": " << zt::media::firstDifference(again[i], first[i], 0.0f);
     }
-    ExpectContractIntact();
+    expectContractIntact();
 }
 
 // Two instances at the same render size share one canvas; each clears and
@@ -62,33 +62,33 @@ TEST_F(FieldProbe, InstancesSharingACanvasSurviveEachOther) {
     const zt::media::Picture pictureA = zt::media::testPattern(480, 32);
     zt::media::Picture pictureB = softBox(480, 32, 240, 16, 100, 8);
     auto start = [&](void*& instance) {
-        instance = Instantiate(kViewport);
+        instance = instantiate(kViewport);
         ASSERT_NE(instance, nullptr);
-        Set(instance, "Show", kStill);
-        Set(instance, "Render_Scale", 3.0f);
+        set(instance, "Show", kStill);
+        set(instance, "Render_Scale", 3.0f);
     };
     void* a = nullptr;
     void* b = nullptr;
     start(a);
-    const zt::media::Picture aloneA = Frame(a, pictureA, kViewport);
+    const zt::media::Picture aloneA = drawFrame(a, pictureA, kViewport);
     start(b);
-    const zt::media::Picture aloneB = Frame(b, pictureB, kViewport);
+    const zt::media::Picture aloneB = drawFrame(b, pictureB, kViewport);
     ASSERT_GT(zt::media::maxDifference(aloneA, aloneB), 0.1f);
     for (int round = 0; round < 2; ++round) {
-        EXPECT_EQ(zt::media::maxDifference(Frame(a, pictureA, kViewport), aloneA), 0.0f) << "round " << round;
-        EXPECT_EQ(zt::media::maxDifference(Frame(b, pictureB, kViewport), aloneB), 0.0f) << "round " << round;
+        EXPECT_EQ(zt::media::maxDifference(drawFrame(a, pictureA, kViewport), aloneA), 0.0f) << "round " << round;
+        EXPECT_EQ(zt::media::maxDifference(drawFrame(b, pictureB, kViewport), aloneB), 0.0f) << "round " << round;
     }
     // The first one goes; the second draws on through the canvas.
-    EXPECT_EQ(session->deinstantiate(a), ffgl::kSuccess);
-    EXPECT_EQ(zt::media::maxDifference(Frame(b, pictureB, kViewport), aloneB), 0.0f);
+    EXPECT_EQ(session->deinstantiate(a), zt::ffgl::kSuccess);
+    EXPECT_EQ(zt::media::maxDifference(drawFrame(b, pictureB, kViewport), aloneB), 0.0f);
     // A newcomer joins, then the older one goes.
     start(a);
-    EXPECT_EQ(zt::media::maxDifference(Frame(a, pictureA, kViewport), aloneA), 0.0f);
-    EXPECT_EQ(session->deinstantiate(b), ffgl::kSuccess);
-    EXPECT_EQ(zt::media::maxDifference(Frame(a, pictureA, kViewport), aloneA), 0.0f);
-    EXPECT_EQ(session->deinstantiate(a), ffgl::kSuccess);
-    ExpectContractIntact();
+    EXPECT_EQ(zt::media::maxDifference(drawFrame(a, pictureA, kViewport), aloneA), 0.0f);
+    EXPECT_EQ(session->deinstantiate(b), zt::ffgl::kSuccess);
+    EXPECT_EQ(zt::media::maxDifference(drawFrame(a, pictureA, kViewport), aloneA), 0.0f);
+    EXPECT_EQ(session->deinstantiate(a), zt::ffgl::kSuccess);
+    expectContractIntact();
 }
 
 }  // namespace
-}  // namespace pipeline_test
+}  // namespace zt::pipeline_test

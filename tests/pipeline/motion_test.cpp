@@ -7,10 +7,10 @@
 
 #include "host_fixture.h"
 
-namespace pipeline_test {
+namespace zt::pipeline_test {
 namespace {
 
-constexpr ffgl::ViewportRecord kStrip{0, 0, 480, 16};  // the smallest analysis grid
+constexpr zt::ffgl::ViewportRecord kStrip{0, 0, 480, 16};  // the smallest analysis grid
 
 // The built-in footage frozen at one moment, opaque and textured, with a
 // textured block (4-pixel checks) over it whose left edge is at `blockX`.
@@ -30,13 +30,13 @@ zt::media::Picture groundWithBlock(int width, int height, int blockX, int blockW
 // moves carries the look. With the reveal off the look is everywhere, which
 // shows the comparison can tell the two apart.
 TEST_F(Tintel, RevealShowsTheLookOnlyWhereThePictureMoves) {
-    void* instance = Instantiate(kStrip);
+    void* instance = instantiate(kStrip);
     ASSERT_NE(instance, nullptr);
-    Set(instance, "Motion_Mode", 1.0f);
+    set(instance, "Motion_Mode", 1.0f);
     zt::media::Picture input, output;
     for (int frame = 0; frame < 8; ++frame) {
         input = groundWithBlock(480, 16, 250 + 4 * frame, 40);
-        output = FrameAt(instance, frame / 30.0, input, kStrip);
+        output = drawFrameAt(instance, frame / 30.0, input, kStrip);
     }
     // Untouched ground: far left of where the block ever was.
     const zt::media::Picture still = output.crop(0, 0, 200, 16);
@@ -51,17 +51,17 @@ TEST_F(Tintel, RevealShowsTheLookOnlyWhereThePictureMoves) {
     }
     EXPECT_GT(changed, 38 * 16 * 3 / 4);
 
-    Set(instance, "Motion_Mode", 0.0f);
-    output = FrameAt(instance, 8 / 30.0, input, kStrip);
+    set(instance, "Motion_Mode", 0.0f);
+    output = drawFrameAt(instance, 8 / 30.0, input, kStrip);
     EXPECT_GT(zt::media::maxDifference(output.crop(0, 0, 200, 16), input.crop(0, 0, 200, 16)), 0.05f);
     EXPECT_TRUE(allFinite(output));
-    ExpectContractIntact();
+    expectContractIntact();
 }
 
 }  // namespace
-}  // namespace pipeline_test
+}  // namespace zt::pipeline_test
 
-namespace pipeline_test {
+namespace zt::pipeline_test {
 namespace {
 
 // A static ground whose middle (x from 140/480 to 340/480 of the width)
@@ -80,23 +80,23 @@ zt::media::Picture flicker(int width, int height, int frame) {
 std::vector<float> revealTrail(HostTest& test, double framesPerSecond, const std::vector<double>& seconds) {
     void* instance = test.session->instantiate(kStrip);
     EXPECT_NE(instance, nullptr);
-    test.Set(instance, "Show", kReveal);
-    test.Set(instance, "Motion_Mode", 1.0f);
+    test.set(instance, "Show", kReveal);
+    test.set(instance, "Motion_Mode", 1.0f);
     // The reveal runs, yet the wrapper mixes in only 0.2 % of the source, so
     // the probe's picture of the field reads through almost unchanged.
-    test.Set(instance, "Motion", 0.002f);
+    test.set(instance, "Motion", 0.002f);
     const int flickering = 6;
     int frame = 0;
-    for (; frame < flickering; ++frame) test.FrameAt(instance, frame / framesPerSecond, flicker(480, 16, frame), kStrip);
+    for (; frame < flickering; ++frame) test.drawFrameAt(instance, frame / framesPerSecond, flicker(480, 16, frame), kStrip);
     const zt::media::Picture held = flicker(480, 16, flickering - 1);
     std::vector<float> trail;
     for (double s : seconds) {
         const int until = flickering - 1 + static_cast<int>(std::lround(s * framesPerSecond));
         zt::media::Picture out;
-        for (; frame <= until; ++frame) out = test.FrameAt(instance, frame / framesPerSecond, held, kStrip);
+        for (; frame <= until; ++frame) out = test.drawFrameAt(instance, frame / framesPerSecond, held, kStrip);
         trail.push_back(out.at(240, 8).r);
     }
-    EXPECT_EQ(test.session->deinstantiate(instance), ffgl::kSuccess);
+    EXPECT_EQ(test.session->deinstantiate(instance), zt::ffgl::kSuccess);
     return trail;
 }
 
@@ -113,7 +113,7 @@ TEST_F(FieldProbe, RevealTrailFadesAtTheSameRateInSecondsAt30And60FramesPerSecon
         EXPECT_NEAR(at30[i], expected, 0.04f) << seconds[i] << " s at 30 fps";
         EXPECT_NEAR(at60[i], expected, 0.04f) << seconds[i] << " s at 60 fps";
     }
-    ExpectContractIntact();
+    expectContractIntact();
 }
 
 // The motion field of the middle of the flickering region, and the largest
@@ -132,40 +132,40 @@ MotionReading readMotion(const zt::media::Picture& p) {
 
 TEST_F(FieldProbe, ResizeThatChangesTheGridRestartsTheMotionField) {
     struct Case {
-        ffgl::ViewportRecord after;
+        zt::ffgl::ViewportRecord after;
         bool rebuilt;
     };
     // 480x24 has 24 grid rows instead of 16; 960x32 keeps 16.
     for (const Case& c : {Case{{0, 0, 480, 24}, true}, Case{{0, 0, 960, 32}, false}}) {
-        SCOPED_TRACE(testing::Message() << "to " << c.after.width << "x" << c.after.height);
-        void* instance = Instantiate(kStrip);
+        SCOPED_TRACE(::testing::Message() << "to " << c.after.width << "x" << c.after.height);
+        void* instance = instantiate(kStrip);
         ASSERT_NE(instance, nullptr);
-        Set(instance, "Show", kMotion);
+        set(instance, "Show", kMotion);
         int frame = 0;
         MotionReading m{};
-        for (; frame < 4; ++frame) m = readMotion(FrameAt(instance, frame / 30.0, flicker(480, 16, frame), kStrip));
+        for (; frame < 4; ++frame) m = readMotion(drawFrameAt(instance, frame / 30.0, flicker(480, 16, frame), kStrip));
         ASSERT_GT(m.raw, 0.9f);
         ASSERT_GT(m.history, 0.9f);
 
-        ASSERT_EQ(session->resize(instance, c.after), ffgl::kSuccess);
+        ASSERT_EQ(session->resize(instance, c.after), zt::ffgl::kSuccess);
         const int w = static_cast<int>(c.after.width), h = static_cast<int>(c.after.height);
         for (int after = 0; after < 3; ++after, ++frame) {
-            m = readMotion(FrameAt(instance, frame / 30.0, flicker(w, h, frame), c.after));
+            m = readMotion(drawFrameAt(instance, frame / 30.0, flicker(w, h, frame), c.after));
             if (c.rebuilt && after < 2) {
                 EXPECT_EQ(m.largest, 0.0f) << "frame " << after << " after the resize";
             } else {
                 EXPECT_GT(m.raw, 0.9f) << "frame " << after << " after the resize";
             }
         }
-        EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
-        ExpectContractIntact();
+        EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+        expectContractIntact();
     }
 }
 
 }  // namespace
-}  // namespace pipeline_test
+}  // namespace zt::pipeline_test
 
-namespace pipeline_test {
+namespace zt::pipeline_test {
 namespace {
 
 // What decays frame by frame must reach its end, not stall where one more
@@ -180,22 +180,22 @@ struct FadeCase {
 // soft figure walked for half a second and then stood for 10 s; `edgeSmooth`
 // 1 makes the stabiliser's alpha smoothing as slow as it gets.
 float residueAfterStanding(HostTest& test, const FadeCase& c) {
-    const ffgl::ViewportRecord viewport{0, 0, 480, 16};
-    void* instance = test.Instantiate(viewport);
+    const zt::ffgl::ViewportRecord viewport{0, 0, 480, 16};
+    void* instance = test.instantiate(viewport);
     EXPECT_NE(instance, nullptr);
-    test.Set(instance, "Motion_Mode", 1.0f);
-    test.Set(instance, "Motion_Decay", c.decay);
-    test.Set(instance, "Scope", 1.0f);
-    test.Set(instance, "Edge_Smooth", 1.0f);
+    test.set(instance, "Motion_Mode", 1.0f);
+    test.set(instance, "Motion_Decay", c.decay);
+    test.set(instance, "Scope", 1.0f);
+    test.set(instance, "Edge_Smooth", 1.0f);
     const int walking = static_cast<int>(std::lround(0.5 * c.framesPerSecond));
     const int standing = static_cast<int>(std::lround(10.0 * c.framesPerSecond));
     zt::media::Picture input, output;
     for (int frame = 0; frame <= walking + standing; ++frame) {
         const int step = std::min(frame, walking);
         input = softBox(480, 16, 160.0 + 240.0 * step / c.framesPerSecond, 8, 60, 5, 6.0);
-        output = test.FrameAt(instance, frame / c.framesPerSecond, input, viewport);
+        output = test.drawFrameAt(instance, frame / c.framesPerSecond, input, viewport);
     }
-    EXPECT_EQ(test.session->deinstantiate(instance), ffgl::kSuccess);
+    EXPECT_EQ(test.session->deinstantiate(instance), zt::ffgl::kSuccess);
     return zt::media::maxDifference(output, asUploaded8(input));
 }
 
@@ -206,8 +206,8 @@ TEST_F(Tintel, LookFadesToTheExactSourceOnceTheFigureStops) {
         EXPECT_LE(residue, 1.0f / 255.0f) << "Motion_Decay " << c.decay << " at " << c.framesPerSecond
                                           << " fps: " << residue * 255.0f << "/255 left";
     }
-    ExpectContractIntact();
+    expectContractIntact();
 }
 
 }  // namespace
-}  // namespace pipeline_test
+}  // namespace zt::pipeline_test

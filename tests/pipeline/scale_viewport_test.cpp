@@ -6,7 +6,7 @@
 
 #include "host_fixture.h"
 
-namespace pipeline_test {
+namespace zt::pipeline_test {
 namespace {
 
 constexpr zt::media::RGBA kSentinel{0.3f, 0.3f, 0.3f, 0.3f};
@@ -44,11 +44,11 @@ TEST_F(ClockProbe, EffectDrawsAtTheRenderSizeAndIsStretchedOverTheViewport) {
     // Wide viewports keep the analysis grid small (32 and 30 rows).
     for (const Case& c : {Case{512, 32, 1, 512, 32}, Case{512, 32, 0, 512, 32}, Case{512, 32, 3, 256, 16},
                           Case{512, 32, 2, 384, 24}, Case{160, 10, 3, 80, 16}}) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " option " << c.option);
-        const ffgl::ViewportRecord viewport{5, 3, static_cast<uint32_t>(c.width), static_cast<uint32_t>(c.height)};
-        void* instance = Instantiate(viewport);
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " option " << c.option);
+        const zt::ffgl::ViewportRecord viewport{5, 3, static_cast<uint32_t>(c.width), static_cast<uint32_t>(c.height)};
+        void* instance = instantiate(viewport);
         ASSERT_NE(instance, nullptr);
-        Set(instance, "Render_Scale", c.option);
+        set(instance, "Render_Scale", c.option);
 
         const int stepRow = c.height / 2 + (c.height / 2) % 2;
         zt::media::Picture input(c.width, c.height, {0, 0, 0, 1});
@@ -58,7 +58,7 @@ TEST_F(ClockProbe, EffectDrawsAtTheRenderSizeAndIsStretchedOverTheViewport) {
         zt::host::Texture texture = zt::host::uploadPicture(input);
         zt::host::RenderTarget out(c.width + 9, c.height + 7);
         out.clear(kSentinel);
-        ASSERT_EQ(session->process(instance, out, viewport, {texture.record()}), ffgl::kSuccess);
+        ASSERT_EQ(session->process(instance, out, viewport, {texture.record()}), zt::ffgl::kSuccess);
         const zt::media::Picture whole = out.read();
         const zt::media::Picture got = whole.crop(5, 3, c.width, c.height);
 
@@ -99,31 +99,31 @@ TEST_F(ClockProbe, EffectDrawsAtTheRenderSizeAndIsStretchedOverTheViewport) {
                 ASSERT_EQ(untouched, !inside) << "pixel " << x << ", " << y;
             }
         }
-        EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
-        ExpectContractIntact();
+        EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+        expectContractIntact();
     }
 }
 
 // Person scope with edge smoothing and the motion reveal switch every
 // offscreen stage on: stabiliser, reveal, the field grid passes, physics.
 TEST_F(FieldProbe, ViewportWithAnOriginSurvivesEveryStage) {
-    const ffgl::ViewportRecord viewport{13, 7, 480, 32};
+    const zt::ffgl::ViewportRecord viewport{13, 7, 480, 32};
     const zt::media::Picture input = zt::media::testPattern(480, 32);
     for (float option : {1.0f, 3.0f}) {
-        SCOPED_TRACE(testing::Message() << "Render_Scale " << option);
-        void* instance = Instantiate(viewport);
+        SCOPED_TRACE(::testing::Message() << "Render_Scale " << option);
+        void* instance = instantiate(viewport);
         ASSERT_NE(instance, nullptr);
-        Set(instance, "Show", kStill);
-        Set(instance, "Scope", 1.0f);
-        Set(instance, "Edge_Smooth", 0.8f);
-        Set(instance, "Motion_Mode", 1.0f);
-        Set(instance, "Render_Scale", option);
+        set(instance, "Show", kStill);
+        set(instance, "Scope", 1.0f);
+        set(instance, "Edge_Smooth", 0.8f);
+        set(instance, "Motion_Mode", 1.0f);
+        set(instance, "Render_Scale", option);
         zt::host::Texture texture = zt::host::uploadPicture(input);
         zt::host::RenderTarget out(512, 48);
         for (int frame = 0; frame < 3; ++frame) {
             out.clear(kSentinel);
             plugin->setTime(instance, frame / 60.0);
-            ASSERT_EQ(session->process(instance, out, viewport, {texture.record()}), ffgl::kSuccess);
+            ASSERT_EQ(session->process(instance, out, viewport, {texture.record()}), zt::ffgl::kSuccess);
         }
         const zt::media::Picture whole = out.read();
         for (int y = 0; y < whole.height; ++y) {
@@ -141,10 +141,10 @@ TEST_F(FieldProbe, ViewportWithAnOriginSurvivesEveryStage) {
             EXPECT_LT(zt::media::maxDifference(got, input), 2.5f / 255.0f)
                 << zt::media::firstDifference(got, input, 2.5f / 255.0f);
         }
-        EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
-        ExpectContractIntact();
+        EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+        expectContractIntact();
     }
 }
 
 }  // namespace
-}  // namespace pipeline_test
+}  // namespace zt::pipeline_test

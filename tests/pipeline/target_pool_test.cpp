@@ -24,7 +24,7 @@ protected:
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
 
-    static GLint TextureLevel(GLuint texture, GLenum what) {
+    static GLint textureLevel(GLuint texture, GLenum what) {
         GLint previous = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
         glBindTexture(GL_TEXTURE_2D, texture);
@@ -49,9 +49,9 @@ TEST_F(TargetPool, HoldersOfOneSizeShareOneCanvasUntilTheLastLetsGo) {
     const zt::pipeline::RenderTarget* canvas = a.target();
     const GLuint framebuffer = canvas->framebuffer();
     const GLuint texture = canvas->texture();
-    EXPECT_EQ(TextureLevel(texture, GL_TEXTURE_WIDTH), 48);
-    EXPECT_EQ(TextureLevel(texture, GL_TEXTURE_HEIGHT), 27);
-    EXPECT_EQ(TextureLevel(texture, GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA8);
+    EXPECT_EQ(textureLevel(texture, GL_TEXTURE_WIDTH), 48);
+    EXPECT_EQ(textureLevel(texture, GL_TEXTURE_HEIGHT), 27);
+    EXPECT_EQ(textureLevel(texture, GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA8);
 
     // Acquiring what it already holds changes nothing.
     ASSERT_TRUE(a.acquire(48, 27));

@@ -7,12 +7,12 @@ namespace {
 
 class BrokenEffect : public zt::framework::FXBase {
 public:
-    BrokenEffect() { SetupFramework("vec4 notMain() { return vec4( 1.0 ); }\n", true, 0, 2); }
+    BrokenEffect() { setupFramework("vec4 notMain() { return vec4( 1.0 ); }\n", true, 0, 2); }
 };
 
-CFFGLPlugin* create() { return new BrokenEffect(); }
+zt::ffgl::CFFGLPlugin* create() { return new BrokenEffect(); }
 
-const ffgl::PluginInfo kInfo(create, ffgl::PluginIdentity{"ZTBR", "ZT Broken", 2, 1, 1, 0, ffgl::kEffect, "", ""});
+const zt::ffgl::PluginInfo kInfo(create, zt::ffgl::PluginIdentity{"ZTBR", "ZT Broken", 2, 1, 1, 0, zt::ffgl::kEffect, "", ""});
 
 }  // namespace
 

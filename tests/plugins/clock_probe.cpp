@@ -27,15 +27,15 @@ void main()
 class ClockProbe : public zt::framework::FXBase {
 public:
     ClockProbe() {
-        AddParam(std::make_shared<ffglqs::ParamRange>("Gain", 0.25f, ffglqs::ParamRange::Range{0.0f, 4.0f}));
-        AddParam(std::make_shared<ffglqs::ParamRange>("Shift_Like", 0.5f, ffglqs::ParamRange::Range{0.0f, 1.0f}));
-        SetupFramework(kText, false, 3, 1);
+        addParam(std::make_shared<zt::ffglqs::ParamRange>("Gain", 0.25f, zt::ffglqs::ParamRange::Range{0.0f, 4.0f}));
+        addParam(std::make_shared<zt::ffglqs::ParamRange>("Shift_Like", 0.5f, zt::ffglqs::ParamRange::Range{0.0f, 1.0f}));
+        setupFramework(kText, false, 3, 1);
     }
 };
 
-CFFGLPlugin* create() { return new ClockProbe(); }
+zt::ffgl::CFFGLPlugin* create() { return new ClockProbe(); }
 
-const ffgl::PluginInfo kInfo(create, ffgl::PluginIdentity{"ZTCP", "ZT Clock Probe", 2, 1, 1, 0, ffgl::kEffect, "", ""});
+const zt::ffgl::PluginInfo kInfo(create, zt::ffgl::PluginIdentity{"ZTCP", "ZT Clock Probe", 2, 1, 1, 0, zt::ffgl::kEffect, "", ""});
 
 }  // namespace
 

@@ -20,14 +20,14 @@ void main()
 class DebrisProbe : public zt::framework::FXBase {
 public:
     DebrisProbe() {
-        AddParam(std::make_shared<ffglqs::ParamRange>("Motion_Sens", 0.5f, ffglqs::ParamRange::Range{0.0f, 1.0f}));
-        SetupFramework(kText, false, 0, 2);
+        addParam(std::make_shared<zt::ffglqs::ParamRange>("Motion_Sens", 0.5f, zt::ffglqs::ParamRange::Range{0.0f, 1.0f}));
+        setupFramework(kText, false, 0, 2);
     }
 };
 
-CFFGLPlugin* create() { return new DebrisProbe(); }
+zt::ffgl::CFFGLPlugin* create() { return new DebrisProbe(); }
 
-const ffgl::PluginInfo kInfo(create, ffgl::PluginIdentity{"ZTDP", "ZT Debris Probe", 2, 1, 1, 0, ffgl::kEffect, "", ""});
+const zt::ffgl::PluginInfo kInfo(create, zt::ffgl::PluginIdentity{"ZTDP", "ZT Debris Probe", 2, 1, 1, 0, zt::ffgl::kEffect, "", ""});
 
 }  // namespace
 

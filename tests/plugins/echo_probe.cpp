@@ -38,23 +38,23 @@ void main()
 class EchoProbe : public zt::framework::FXBase {
 public:
     EchoProbe() {
-        AddParam(std::make_shared<ffglqs::ParamRange>("Show", 0.0f, ffglqs::ParamRange::Range{0.0f, 1.0f}));
+        addParam(std::make_shared<zt::ffglqs::ParamRange>("Show", 0.0f, zt::ffglqs::ParamRange::Range{0.0f, 1.0f}));
 #ifdef ZT_ECHO_DELAY
-        AddParam(std::make_shared<ffglqs::ParamRange>("Delay", 0.1f, ffglqs::ParamRange::Range{0.0f, 2.0f}));
+        addParam(std::make_shared<zt::ffglqs::ParamRange>("Delay", 0.1f, zt::ffglqs::ParamRange::Range{0.0f, 2.0f}));
         EnableHistory(7, 0.5f, 0.1f);
 #else
         EnableHistory(3, 0.5f, 0.1f);
 #endif
-        SetupFramework(kText, false, 0, 2);
+        setupFramework(kText, false, 0, 2);
     }
 };
 
-CFFGLPlugin* create() { return new EchoProbe(); }
+zt::ffgl::CFFGLPlugin* create() { return new EchoProbe(); }
 
 #ifdef ZT_ECHO_DELAY
-const ffgl::PluginInfo kInfo(create, ffgl::PluginIdentity{"ZTED", "ZT Echo Delay Probe", 2, 1, 1, 0, ffgl::kEffect, "", ""});
+const zt::ffgl::PluginInfo kInfo(create, zt::ffgl::PluginIdentity{"ZTED", "ZT Echo Delay Probe", 2, 1, 1, 0, zt::ffgl::kEffect, "", ""});
 #else
-const ffgl::PluginInfo kInfo(create, ffgl::PluginIdentity{"ZTEH", "ZT Echo Probe", 2, 1, 1, 0, ffgl::kEffect, "", ""});
+const zt::ffgl::PluginInfo kInfo(create, zt::ffgl::PluginIdentity{"ZTEH", "ZT Echo Probe", 2, 1, 1, 0, zt::ffgl::kEffect, "", ""});
 #endif
 
 }  // namespace

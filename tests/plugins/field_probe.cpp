@@ -31,15 +31,15 @@ void main()
 class FieldProbe : public zt::framework::FXBase {
 public:
     FieldProbe() {
-        AddParam(std::make_shared<ffglqs::ParamOption>(
+        addParam(std::make_shared<zt::ffglqs::ParamOption>(
             "Show", std::vector<std::string>{"Input", "Mask", "Motion", "Physics", "Reveal", "Still"}, 0));
-        SetupFramework(kText, true, 0, 2);
+        setupFramework(kText, true, 0, 2);
     }
 };
 
-CFFGLPlugin* create() { return new FieldProbe(); }
+zt::ffgl::CFFGLPlugin* create() { return new FieldProbe(); }
 
-const ffgl::PluginInfo kInfo(create, ffgl::PluginIdentity{"ZTFP", "ZT Field Probe", 2, 1, 1, 0, ffgl::kEffect, "", ""});
+const zt::ffgl::PluginInfo kInfo(create, zt::ffgl::PluginIdentity{"ZTFP", "ZT Field Probe", 2, 1, 1, 0, zt::ffgl::kEffect, "", ""});
 
 }  // namespace
 

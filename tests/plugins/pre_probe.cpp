@@ -45,23 +45,23 @@ void main()
 class PreProbe : public zt::framework::FXBase {
 public:
     PreProbe() {
-        AddParam(std::make_shared<ffglqs::ParamRange>("Show", 0.0f, ffglqs::ParamRange::Range{0.0f, 2.0f}));
-        AddParam(std::make_shared<ffglqs::ParamRange>("Level", 0.5f, ffglqs::ParamRange::Range{0.0f, 4.0f}));
+        addParam(std::make_shared<zt::ffglqs::ParamRange>("Show", 0.0f, zt::ffglqs::ParamRange::Range{0.0f, 2.0f}));
+        addParam(std::make_shared<zt::ffglqs::ParamRange>("Level", 0.5f, zt::ffglqs::ParamRange::Range{0.0f, 4.0f}));
 #ifdef ZT_PRE_FIXED
         EnablePre(0.5f, 1036800.0, 7, 5);
 #else
         EnablePre(0.5f, 100.0, 0, 0);
 #endif
-        SetupFramework(kText, false, 0, 2);
+        setupFramework(kText, false, 0, 2);
     }
 };
 
-CFFGLPlugin* create() { return new PreProbe(); }
+zt::ffgl::CFFGLPlugin* create() { return new PreProbe(); }
 
 #ifdef ZT_PRE_FIXED
-const ffgl::PluginInfo kInfo(create, ffgl::PluginIdentity{"ZTPF", "ZT Pre Fixed Probe", 2, 1, 1, 0, ffgl::kEffect, "", ""});
+const zt::ffgl::PluginInfo kInfo(create, zt::ffgl::PluginIdentity{"ZTPF", "ZT Pre Fixed Probe", 2, 1, 1, 0, zt::ffgl::kEffect, "", ""});
 #else
-const ffgl::PluginInfo kInfo(create, ffgl::PluginIdentity{"ZTPP", "ZT Pre Probe", 2, 1, 1, 0, ffgl::kEffect, "", ""});
+const zt::ffgl::PluginInfo kInfo(create, zt::ffgl::PluginIdentity{"ZTPP", "ZT Pre Probe", 2, 1, 1, 0, zt::ffgl::kEffect, "", ""});
 #endif
 
 }  // namespace

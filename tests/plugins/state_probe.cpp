@@ -50,15 +50,15 @@ void main()
 class StateProbe : public zt::framework::FXBase {
 public:
     StateProbe() {
-        AddParam(std::make_shared<ffglqs::ParamRange>("Show", 0.0f, ffglqs::ParamRange::Range{0.0f, 1.0f}));
+        addParam(std::make_shared<zt::ffglqs::ParamRange>("Show", 0.0f, zt::ffglqs::ParamRange::Range{0.0f, 1.0f}));
         EnableState(1.0f, 3);
-        SetupFramework(kText, false, 0, 2);
+        setupFramework(kText, false, 0, 2);
     }
 };
 
-CFFGLPlugin* create() { return new StateProbe(); }
+zt::ffgl::CFFGLPlugin* create() { return new StateProbe(); }
 
-const ffgl::PluginInfo kInfo(create, ffgl::PluginIdentity{"ZTSP", "ZT State Probe", 2, 1, 1, 0, ffgl::kEffect, "", ""});
+const zt::ffgl::PluginInfo kInfo(create, zt::ffgl::PluginIdentity{"ZTSP", "ZT State Probe", 2, 1, 1, 0, zt::ffgl::kEffect, "", ""});
 
 }  // namespace
 

@@ -18,7 +18,7 @@ TEST(GLObjectCount, SeesEveryKindAlsoPastManyFreedNames) {
     const std::unique_ptr<zt::host::GLContext> context = zt::host::GLContext::create(error);
     ASSERT_TRUE(context) << error;
     for (int churn : {0, 40000}) {
-        SCOPED_TRACE(testing::Message() << churn << " names freed first");
+        SCOPED_TRACE(::testing::Message() << churn << " names freed first");
         // Objects made and deleted, as a long show's render targets are.
         std::vector<GLuint> names(static_cast<size_t>(churn));
         for (GLuint& n : names) {

@@ -15,7 +15,7 @@
 #include "media/footage.h"
 #include "tests/support/plugin_fixture.h"
 
-namespace robustness_test {
+namespace zt::robustness_test {
 
 inline zt::media::Picture footage(int width, int height, double seconds) {
     return zt::media::footageFrame(width, height, seconds);
@@ -54,35 +54,35 @@ inline unsigned long long envNumber(const char* name, unsigned long long fallbac
 class LiveHost : public zt::testing::PluginTest {
 protected:
     void SetUp() override {
-        Load(ZT_TINTEL_PATH);
+        load(ZT_TINTEL_PATH);
         // Read now, so the soak's heap figures never see the table arrive.
         if (!HasFatalFailure()) Parameters();
     }
 
     // The index of a parameter by name, or ~0u: a host may ask for any.
-    uint32_t Param(const std::string& name) const { return Parameters().indexOf(name).value_or(~0u); }
+    uint32_t param(const std::string& name) const { return Parameters().indexOf(name).value_or(~0u); }
 
     // The non-GL calls, checked like the GL ones: a host may make them with
     // its own drawing state bound, and they must leave it alone.
-    uint32_t SetParam(void* instance, uint32_t index, float value) {
-        ffgl::SetParameterRecord record{};
+    uint32_t setParam(void* instance, uint32_t index, float value) {
+        zt::ffgl::SetParameterRecord record{};
         record.parameterNumber = index;
-        record.newValue = ffgl::mixedUInt(ffgl::floatBits(value));
-        return Call("set parameter", ffgl::kSetParameter, ffgl::mixedPointer(&record), instance);
+        record.newValue = zt::ffgl::mixedUInt(zt::ffgl::floatBits(value));
+        return call("set parameter", zt::ffgl::kSetParameter, zt::ffgl::mixedPointer(&record), instance);
     }
     uint32_t SetTime(void* instance, double seconds) {
-        return Call("set time", ffgl::kSetTime, ffgl::mixedPointer(&seconds), instance);
+        return call("set time", zt::ffgl::kSetTime, zt::ffgl::mixedPointer(&seconds), instance);
     }
     uint32_t SetBeat(void* instance, float bpm, float barPhase) {
-        const ffgl::BeatRecord record{bpm, barPhase};
-        return Call("set beat", ffgl::kSetBeatInfo, ffgl::mixedPointer(&record), instance);
+        const zt::ffgl::BeatRecord record{bpm, barPhase};
+        return call("set beat", zt::ffgl::kSetBeatInfo, zt::ffgl::mixedPointer(&record), instance);
     }
-    uint32_t Call(const std::string& what, uint32_t code, FFMixed input, void* instance) {
+    uint32_t call(const std::string& what, uint32_t code, FFMixed input, void* instance) {
         return session->checkedCall(what, code, input, instance).UIntValue;
     }
 
     // Every violation so far as a failure naming `where`; true when none.
-    bool ContractIntact(const std::string& where) {
+    bool contractIntact(const std::string& where) {
         bool intact = true;
         for (const std::string& v : session->contractViolations()) {
             ADD_FAILURE() << where << ": " << v;
@@ -93,4 +93,4 @@ protected:
     }
 };
 
-}  // namespace robustness_test
+}  // namespace zt::robustness_test

@@ -12,12 +12,12 @@
 #include "tests/support/gl_objects.h"
 #include "tests/support/process_heap.h"
 
-namespace robustness_test {
+namespace zt::robustness_test {
 namespace {
 
 // Wide and low: the analysis grid keeps its floor of 16 rows (480 x 16) and
 // the render canvas is 120 x 16, so every pass runs at its least cost.
-constexpr ffgl::ViewportRecord kViewport{0, 0, 120, 4};
+constexpr zt::ffgl::ViewportRecord kViewport{0, 0, 120, 4};
 constexpr double kStep = 1.0 / 30.0;
 // Each material for 8 frames; the render scale steps every 2 frames, so one
 // cycle shows every material at every render scale.
@@ -79,7 +79,7 @@ TEST_F(Soak, GLObjectsAndHeapStayFlatWithEveryFeatureOn) {
     };
     for (const Setting& s : {Setting{"Motion_Mode", 1}, Setting{"Studio_3D", 0.6f}, Setting{"Inertia", 1.5f},
                              Setting{"Scope", 1}, Setting{"Debris", 1}, Setting{"Volume_3D", 0.5f}}) {
-        ASSERT_EQ(SetParam(instance, Param(s.name), s.value), ffgl::kSuccess) << s.name;
+        ASSERT_EQ(setParam(instance, param(s.name), s.value), zt::ffgl::kSuccess) << s.name;
     }
 
     const zt::host::RenderTarget out(kViewport.width, kViewport.height);
@@ -95,17 +95,17 @@ TEST_F(Soak, GLObjectsAndHeapStayFlatWithEveryFeatureOn) {
     for (unsigned long long frame = 0; frame < frames; ++frame) {
         const int inCycle = static_cast<int>(frame % kCycle);
         if (inCycle % kFramesPerMaterial == 0) {
-            ASSERT_EQ(SetParam(instance, Param("Material"), static_cast<float>(inCycle / kFramesPerMaterial)),
-                      ffgl::kSuccess);
+            ASSERT_EQ(setParam(instance, param("Material"), static_cast<float>(inCycle / kFramesPerMaterial)),
+                      zt::ffgl::kSuccess);
         }
         if (inCycle % kFramesPerScale == 0) {
             const float scale = static_cast<float>((inCycle / kFramesPerScale) % kScales);
-            ASSERT_EQ(SetParam(instance, Param("Render_Scale"), scale), ffgl::kSuccess);
+            ASSERT_EQ(setParam(instance, param("Render_Scale"), scale), zt::ffgl::kSuccess);
         }
-        ASSERT_EQ(SetTime(instance, frame * kStep), ffgl::kSuccess);
+        ASSERT_EQ(SetTime(instance, frame * kStep), zt::ffgl::kSuccess);
         ASSERT_EQ(SetBeat(instance, 128.0f, static_cast<float>(std::fmod(frame * kStep * 128.0 / 240.0, 1.0))),
-                  ffgl::kSuccess);
-        ASSERT_EQ(session->process(instance, out, kViewport, {loop[frame % loop.size()].record()}), ffgl::kSuccess)
+                  zt::ffgl::kSuccess);
+        ASSERT_EQ(session->process(instance, out, kViewport, {loop[frame % loop.size()].record()}), zt::ffgl::kSuccess)
             << "frame " << frame;
         // Reading the picture back also waits for the frame, so the driver's
         // queue cannot grow behind the measurement.
@@ -114,7 +114,7 @@ TEST_F(Soak, GLObjectsAndHeapStayFlatWithEveryFeatureOn) {
         // 0..alpha, so only finite values and alpha are checked.
         const std::string bad = firstInvalidPixel(picture, false, 1e-3f);
         ASSERT_EQ(bad, "") << "frame " << frame;
-        ASSERT_TRUE(ContractIntact("frame " + std::to_string(frame)));
+        ASSERT_TRUE(contractIntact("frame " + std::to_string(frame)));
 
         if (inCycle != kCycle - 1) continue;
         const zt::testing::GLObjectCounts counts = zt::testing::countGLObjects();
@@ -130,8 +130,8 @@ TEST_F(Soak, GLObjectsAndHeapStayFlatWithEveryFeatureOn) {
                     counts.total(), growth.back());
         ASSERT_EQ(counts, settled) << "after frame " << frame;
     }
-    EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
-    EXPECT_TRUE(ContractIntact("deinstantiate"));
+    EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+    EXPECT_TRUE(contractIntact("deinstantiate"));
     ExpectHeapFloorFlat(growth);
     std::printf("soak: %llu frames, largest heap growth %lld bytes\n", frames,
                 *std::max_element(growth.begin(), growth.end()));
@@ -144,7 +144,7 @@ TEST_F(Soak, GLObjectsAndHeapStayFlatWithEveryFeatureOn) {
 // The round count comes from ZT_SOAK_ROUNDS.
 TEST_F(Soak, InstancesComeAndGoWithoutResidue) {
     const unsigned long long rounds = std::max<unsigned long long>(envNumber("ZT_SOAK_ROUNDS", 6), kWarmRounds + 1);
-    const ffgl::ViewportRecord viewports[2] = {kViewport, {0, 0, 96, 3}};
+    const zt::ffgl::ViewportRecord viewports[2] = {kViewport, {0, 0, 96, 3}};
     const zt::host::RenderTarget out(kViewport.width, kViewport.height);
     const zt::host::Texture input = zt::host::uploadPicture(footage(160, 12, 1.0));
     const zt::testing::GLObjectCounts before = zt::testing::countGLObjects();
@@ -157,24 +157,24 @@ TEST_F(Soak, InstancesComeAndGoWithoutResidue) {
             instances[k] = session->instantiate(viewports[k]);
             ASSERT_NE(instances[k], nullptr);
             // Debris and a reduced render scale: the shared canvases too.
-            for (const char* name : {"Motion_Mode", "Debris", "Studio_3D"}) SetParam(instances[k], Param(name), 1.0f);
-            SetParam(instances[k], Param("Material"), static_cast<float>(2 + round % 10));
-            SetParam(instances[k], Param("Render_Scale"), 3.0f);
+            for (const char* name : {"Motion_Mode", "Debris", "Studio_3D"}) setParam(instances[k], param(name), 1.0f);
+            setParam(instances[k], param("Material"), static_cast<float>(2 + round % 10));
+            setParam(instances[k], param("Render_Scale"), 3.0f);
         }
         for (int frame = 0; frame < 3; ++frame) {
             for (int k = 0; k < 2; ++k) {
                 SetTime(instances[k], frame * kStep);
-                ASSERT_EQ(session->process(instances[k], out, viewports[k], {input.record()}), ffgl::kSuccess);
+                ASSERT_EQ(session->process(instances[k], out, viewports[k], {input.record()}), zt::ffgl::kSuccess);
             }
         }
         (void)out.read();
         // Gone in either order, and the plugin de-initialised in between.
         const int first = static_cast<int>(round % 2);
-        EXPECT_EQ(session->deinstantiate(instances[first]), ffgl::kSuccess);
-        EXPECT_EQ(Call("deinitialise", ffgl::kDeinitialise, ffgl::mixedUInt(0), nullptr), ffgl::kSuccess);
-        EXPECT_EQ(session->deinstantiate(instances[first ^ 1]), ffgl::kSuccess);
+        EXPECT_EQ(session->deinstantiate(instances[first]), zt::ffgl::kSuccess);
+        EXPECT_EQ(call("deinitialise", zt::ffgl::kDeinitialise, zt::ffgl::mixedUInt(0), nullptr), zt::ffgl::kSuccess);
+        EXPECT_EQ(session->deinstantiate(instances[first ^ 1]), zt::ffgl::kSuccess);
         session->setBinding(zt::host::HostBinding{0, kViewport});
-        ASSERT_TRUE(ContractIntact("round " + std::to_string(round)));
+        ASSERT_TRUE(contractIntact("round " + std::to_string(round)));
 
         const zt::testing::GLObjectCounts after = zt::testing::countGLObjects();
         ASSERT_EQ(after, before) << "after round " << round;
@@ -190,4 +190,4 @@ TEST_F(Soak, InstancesComeAndGoWithoutResidue) {
 }
 
 }  // namespace
-}  // namespace robustness_test
+}  // namespace zt::robustness_test

@@ -31,7 +31,7 @@ TEST(ServiceSizes, HistoryAndStateSizes) {
         {16384, 16384, 0.5f, 1440, 1440},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.scale);
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " at " << c.scale);
         const zt::pipeline::Size size = zt::pipeline::budgetedSize(c.width, c.height, c.scale);
         EXPECT_EQ(size.width, c.expectedWidth);
         EXPECT_EQ(size.height, c.expectedHeight);
@@ -60,7 +60,7 @@ TEST(ServiceSizes, PreSizes) {
         {128, 64, 1.0f, 0.5f, 100.0, 90, 45},             // budgets below 4096 pixels count as 4096
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " render scale " << c.renderScale
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " render scale " << c.renderScale
                                         << " pre scale " << c.preScale << " budget " << c.budget);
         const zt::pipeline::RenderSize render = zt::pipeline::renderSize(c.width, c.height, c.renderScale);
         const zt::pipeline::Size size = zt::pipeline::preSize(render, c.preScale, c.budget, 0, 0);

@@ -7,7 +7,7 @@
 
 #include "services_fixture.h"
 
-namespace services_test {
+namespace zt::services_test {
 namespace {
 
 // What the echo probe's main pass wrote (see tests/plugins/echo_probe.cpp).
@@ -56,8 +56,8 @@ public:
     EchoRing(int count, double interval) : count_(count), interval_(interval) {}
 
     // A fresh capture: every slot holds this frame.
-    void Fill(int frame, double time) { captures_.assign(count_, Capture{frame, time}); }
-    void Add(int frame, double time) {
+    void fill(int frame, double time) { captures_.assign(count_, Capture{frame, time}); }
+    void add(int frame, double time) {
         captures_.push_back(Capture{frame, time});
         ++ordinary_;
     }
@@ -68,25 +68,25 @@ public:
     // later ones capture exactly when the interval has passed since the last
     // capture (within rounding, so a 60 Hz host at 0.1 s may capture on the
     // sixth or the seventh frame).
-    void Steady(const EchoView& v, int frame, double time) {
+    void steady(const EchoView& v, int frame, double time) {
         if (captures_.empty()) {
-            Fill(frame, time);
-            ExpectShown(v, time);
+            fill(frame, time);
+            expectShown(v, time);
             return;
         }
         const double d = time - LastCapture();
         if (v.shown[0] == frame) {
             EXPECT_GE(d, interval_ - 1e-6) << "frame " << frame << " captured too early";
-            Add(frame, time);
+            add(frame, time);
         } else {
             EXPECT_LT(d, interval_ + 1e-6) << "frame " << frame << " should have been captured";
         }
-        ExpectShown(v, time);
+        expectShown(v, time);
     }
 
     // echoTex0 the newest capture, then older ones; indices past the oldest
     // repeat the oldest; ages from the host time.
-    void ExpectShown(const EchoView& v, double now) const {
+    void expectShown(const EchoView& v, double now) const {
         EXPECT_EQ(v.count, static_cast<float>(count_));
         for (int i = 0; i < 4; ++i) {
             const Capture& c = captures_[captures_.size() - 1 - static_cast<size_t>(std::min(i, count_ - 1))];
@@ -109,23 +109,23 @@ private:
 
 class EchoProbe : public ServiceTest {
 protected:
-    void SetUp() override { Load(ZT_ECHO_PROBE_PATH); }
+    void SetUp() override { load(ZT_ECHO_PROBE_PATH); }
 };
 
 class EchoDelayProbe : public ServiceTest {
 protected:
-    void SetUp() override { Load(ZT_ECHO_DELAY_PROBE_PATH); }
+    void SetUp() override { load(ZT_ECHO_DELAY_PROBE_PATH); }
 };
 
 TEST_F(EchoProbe, CapturesAtTheIntervalNewestFirst) {
-    void* instance = Instantiate(kViewport);
+    void* instance = instantiate(kViewport);
     ASSERT_NE(instance, nullptr);
     EchoRing ring(3, 0.1);
     for (int k = 0; k < 48 && !HasFailure(); ++k) {
         const double t = 5.0 + k / 60.0;
-        const EchoView v = readEcho(Frame(instance, t, greyFrame(k)));
+        const EchoView v = readEcho(drawFrame(instance, t, greyFrame(k)));
         ASSERT_EQ(v.input, k) << "the picture reaches the main pass";
-        ring.Steady(v, k, t);
+        ring.steady(v, k, t);
         if (k == 0) {
             // The first frame fills every slot with itself, all ages 0.
             for (int i = 0; i < 4; ++i) EXPECT_EQ(v.age[i], 0.0f);
@@ -133,7 +133,7 @@ TEST_F(EchoProbe, CapturesAtTheIntervalNewestFirst) {
     }
     // The ring went round more than once.
     EXPECT_GE(ring.OrdinaryCaptures(), 4);
-    ExpectContractIntact();
+    expectContractIntact();
 }
 
 TEST_F(EchoProbe, PauseOrJumpRefillsTheRing) {
@@ -155,61 +155,61 @@ TEST_F(EchoProbe, PauseOrJumpRefillsTheRing) {
     constexpr double kStep = 1.0 / 64.0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        void* instance = Instantiate(kViewport);
+        void* instance = instantiate(kViewport);
         ASSERT_NE(instance, nullptr);
         EchoRing ring(3, 0.1);
         int k = 0;
         double t = 8.0;
         for (; k < 24; ++k, t += kStep) {
-            const EchoView v = readEcho(Frame(instance, t, greyFrame(k)));
-            ring.Steady(v, k, t);
+            const EchoView v = readEcho(drawFrame(instance, t, greyFrame(k)));
+            ring.steady(v, k, t);
         }
         ASSERT_GE(ring.OrdinaryCaptures(), 3);
 
         t = (c.fromLastFrame ? t - kStep : ring.LastCapture()) + c.step;
-        const EchoView v = readEcho(Frame(instance, t, greyFrame(k)));
+        const EchoView v = readEcho(drawFrame(instance, t, greyFrame(k)));
         if (c.refill) {
-            ring.Fill(k, t);
+            ring.fill(k, t);
         } else if (c.capture) {
-            ring.Add(k, t);
+            ring.add(k, t);
         }
-        ring.ExpectShown(v, t);
+        ring.expectShown(v, t);
         if (c.refill) {
             for (int i = 0; i < 4; ++i) EXPECT_EQ(v.age[i], 0.0f);
         }
         // After it the ring carries on, the next capture writing over the
         // oldest picture.
-        for (++k, t += kStep; k < 34; ++k, t += kStep) ring.Steady(readEcho(Frame(instance, t, greyFrame(k))), k, t);
-        EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
-        ExpectContractIntact();
+        for (++k, t += kStep; k < 34; ++k, t += kStep) ring.steady(readEcho(drawFrame(instance, t, greyFrame(k))), k, t);
+        EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+        expectContractIntact();
         if (HasFailure()) return;
     }
 }
 
 TEST_F(EchoProbe, ResizeRefillsAtTheNewSize) {
-    void* instance = Instantiate(kViewport);
+    void* instance = instantiate(kViewport);
     ASSERT_NE(instance, nullptr);
     EchoRing ring(3, 0.1);
     double t = 3.0;
     int k = 0;
     for (; k < 20; ++k, t += 1.0 / 60.0) {
-        const EchoView v = readEcho(Frame(instance, t, greyFrame(k)));
-        ring.Steady(v, k, t);
+        const EchoView v = readEcho(drawFrame(instance, t, greyFrame(k)));
+        ring.steady(v, k, t);
     }
-    const ffgl::ViewportRecord larger{0, 0, 48, 3};
-    ASSERT_EQ(session->resize(instance, larger), ffgl::kSuccess);
+    const zt::ffgl::ViewportRecord larger{0, 0, 48, 3};
+    ASSERT_EQ(session->resize(instance, larger), zt::ffgl::kSuccess);
     // A new size refills the ring with the frame that made it, ages 0.
-    const EchoView v = readEcho(Frame(instance, t, greyFrame(k), larger));
-    ring.Fill(k, t);
-    ring.ExpectShown(v, t);
+    const EchoView v = readEcho(drawFrame(instance, t, greyFrame(k), larger));
+    ring.fill(k, t);
+    ring.expectShown(v, t);
 
-    Set(instance, "Show", 1.0f);
-    const zt::media::RGBA sizes = Frame(instance, t + 1.0 / 60.0, greyFrame(k + 1), larger).at(0, 0);
+    set(instance, "Show", 1.0f);
+    const zt::media::RGBA sizes = drawFrame(instance, t + 1.0 / 60.0, greyFrame(k + 1), larger).at(0, 0);
     EXPECT_EQ(sizes.r, 24.0f);
     EXPECT_EQ(sizes.g, 8.0f);
     EXPECT_EQ(sizes.b, 24.0f);
     EXPECT_EQ(sizes.a, 8.0f);
-    ExpectContractIntact();
+    expectContractIntact();
 }
 
 TEST_F(EchoDelayProbe, DelaySetsTheInterval) {
@@ -220,33 +220,33 @@ TEST_F(EchoDelayProbe, DelaySetsTheInterval) {
     // The configured 0.1 s gives way to the parameter, raised to 0.02 s.
     const Case cases[] = {{0.25f, 0.25}, {0.05f, 0.05}, {0.0f, 0.02}, {-1.0f, 0.02}, {0.01f, 0.02}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "Delay " << c.delay);
-        void* instance = Instantiate(kViewport);
+        SCOPED_TRACE(::testing::Message() << "Delay " << c.delay);
+        void* instance = instantiate(kViewport);
         ASSERT_NE(instance, nullptr);
-        Set(instance, "Delay", c.delay);
+        set(instance, "Delay", c.delay);
         // A count of 7 holds the four slots there are.
         EchoRing ring(4, c.interval);
         // Long enough for four ordinary captures.
         const int frames = static_cast<int>(4.0 * c.interval * 60.0) + 12;
         for (int k = 0; k < frames; ++k) {
             const double t = 2.0 + k / 60.0;
-            const EchoView v = readEcho(Frame(instance, t, greyFrame(k)));
-            ring.Steady(v, k, t);
+            const EchoView v = readEcho(drawFrame(instance, t, greyFrame(k)));
+            ring.steady(v, k, t);
         }
         EXPECT_GE(ring.OrdinaryCaptures(), 4);
-        EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
-        ExpectContractIntact();
+        EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+        expectContractIntact();
         if (HasFailure()) return;
     }
 }
 
 TEST_F(EchoDelayProbe, NanDelayDoesNotCaptureEveryFrame) {
-    void* instance = Instantiate(kViewport);
+    void* instance = instantiate(kViewport);
     ASSERT_NE(instance, nullptr);
-    Set(instance, "Delay", std::numeric_limits<float>::quiet_NaN());
+    set(instance, "Delay", std::numeric_limits<float>::quiet_NaN());
     bool capturedBefore = true;  // the first frame always fills the ring
     for (int k = 0; k < 16; ++k) {
-        const zt::media::Picture out = Frame(instance, 1.0 + k / 60.0, greyFrame(k));
+        const zt::media::Picture out = drawFrame(instance, 1.0 + k / 60.0, greyFrame(k));
         ASSERT_TRUE(allFinite(out)) << "frame " << k;
         const EchoView v = readEcho(out);
         const bool captured = v.shown[0] == k;
@@ -255,32 +255,32 @@ TEST_F(EchoDelayProbe, NanDelayDoesNotCaptureEveryFrame) {
         }
         capturedBefore = captured;
     }
-    ExpectContractIntact();
+    expectContractIntact();
 }
 
 // The plugin's own effect enables no service: host time jumps that would
 // make a history capture or a state reset change nothing in its picture.
 class Tintel : public ServiceTest {
 protected:
-    void SetUp() override { Load(ZT_TINTEL_PATH); }
+    void SetUp() override { load(ZT_TINTEL_PATH); }
 };
 
 TEST_F(Tintel, HostTimeJumpsLeaveThePictureAlone) {
     const double steady[] = {1.0, 1.0 + 1 / 60.0, 1.0 + 2 / 60.0, 1.0 + 3 / 60.0, 1.0 + 4 / 60.0, 1.0 + 5 / 60.0};
     const double jumpy[] = {1.0, 3.5, 0.25, 0.25, 9.0, 9.0 + 1 / 60.0};
-    void* a = Instantiate(kViewport);
-    void* b = Instantiate(kViewport);
+    void* a = instantiate(kViewport);
+    void* b = instantiate(kViewport);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     for (int k = 0; k < 6; ++k) {
         const zt::media::Picture input = greyFrame(3 * k);
-        const zt::media::Picture expected = Frame(a, steady[k], input);
-        const zt::media::Picture got = Frame(b, jumpy[k], input);
+        const zt::media::Picture expected = drawFrame(a, steady[k], input);
+        const zt::media::Picture got = drawFrame(b, jumpy[k], input);
         EXPECT_EQ(zt::media::maxDifference(got, expected), 0.0f)
             << "frame " << k << ": " << zt::media::firstDifference(got, expected, 0.0f);
     }
-    ExpectContractIntact();
+    expectContractIntact();
 }
 
 }  // namespace
-}  // namespace services_test
+}  // namespace zt::services_test

@@ -5,22 +5,22 @@
 
 #include "services_fixture.h"
 
-namespace services_test {
+namespace zt::services_test {
 namespace {
 
 class PreProbe : public ServiceTest {
 protected:
-    void SetUp() override { Load(ZT_PRE_PROBE_PATH); }
+    void SetUp() override { load(ZT_PRE_PROBE_PATH); }
 };
 
 class PreFixedProbe : public ServiceTest {
 protected:
-    void SetUp() override { Load(ZT_PRE_FIXED_PROBE_PATH); }
+    void SetUp() override { load(ZT_PRE_FIXED_PROBE_PATH); }
 };
 
 class StateProbe : public ServiceTest {
 protected:
-    void SetUp() override { Load(ZT_STATE_PROBE_PATH); }
+    void SetUp() override { load(ZT_STATE_PROBE_PATH); }
 };
 
 // The pixel in the middle of column `column` of `columns`.
@@ -36,10 +36,10 @@ void expectClampedNear65000(float stored, float sign) {
 }
 
 TEST_F(PreProbe, ValuesAreClampedAndTheProgramSeesItsInputs) {
-    void* instance = Instantiate(kViewport);
+    void* instance = instantiate(kViewport);
     ASSERT_NE(instance, nullptr);
-    Set(instance, "Level", 1.75f);
-    const zt::media::Picture out = Frame(instance, 1.0, greyFrame(0));
+    set(instance, "Level", 1.75f);
+    const zt::media::Picture out = drawFrame(instance, 1.0, greyFrame(0));
     const zt::media::RGBA values = column(out, 0, 2);
     expectClampedNear65000(values.r, -1.0f);
     expectClampedNear65000(values.g, 1.0f);
@@ -50,7 +50,7 @@ TEST_F(PreProbe, ValuesAreClampedAndTheProgramSeesItsInputs) {
     EXPECT_EQ(inputs.g, 16.0f);
     EXPECT_EQ(inputs.b, 32.0f) << "preTexel is one texel of the pre target";
     EXPECT_EQ(inputs.a, 16.0f);
-    ExpectContractIntact();
+    expectContractIntact();
 }
 
 TEST_F(PreProbe, SizeFollowsTheRenderSizeWithinTheBudget) {
@@ -67,29 +67,29 @@ TEST_F(PreProbe, SizeFollowsTheRenderSizeWithinTheBudget) {
         {384, 4, 3, 192, 16, 192, 16},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " Render_Scale " << c.renderScale);
-        const ffgl::ViewportRecord viewport{0, 0, c.width, c.height};
-        void* instance = Instantiate(viewport);
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " Render_Scale " << c.renderScale);
+        const zt::ffgl::ViewportRecord viewport{0, 0, c.width, c.height};
+        void* instance = instantiate(viewport);
         ASSERT_NE(instance, nullptr);
-        Set(instance, "Render_Scale", c.renderScale);
-        Set(instance, "Show", 2.0f);
-        const zt::media::RGBA seen = Frame(instance, 1.0, greyFrame(0), viewport).at(0, 0);
+        set(instance, "Render_Scale", c.renderScale);
+        set(instance, "Show", 2.0f);
+        const zt::media::RGBA seen = drawFrame(instance, 1.0, greyFrame(0), viewport).at(0, 0);
         EXPECT_NEAR(seen.r * 255.0f, c.renderWidth, 1e-3f) << "resolution in the pre program";
         EXPECT_NEAR(seen.g * 255.0f, c.renderHeight, 1e-3f);
         EXPECT_NEAR(seen.b * 255.0f, c.preWidth, 1e-3f) << "size of preTex";
         EXPECT_NEAR(seen.a * 255.0f, c.preHeight, 1e-3f);
-        EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
-        ExpectContractIntact();
+        EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+        expectContractIntact();
     }
 }
 
 TEST_F(PreFixedProbe, FixedSizeIsFullFloat) {
     for (const uint32_t width : {32u, 128u}) {
         SCOPED_TRACE(width);
-        const ffgl::ViewportRecord viewport{0, 0, width, 4};
-        void* instance = Instantiate(viewport);
+        const zt::ffgl::ViewportRecord viewport{0, 0, width, 4};
+        void* instance = instantiate(viewport);
         ASSERT_NE(instance, nullptr);
-        const zt::media::Picture out = Frame(instance, 1.0, greyFrame(0), viewport);
+        const zt::media::Picture out = drawFrame(instance, 1.0, greyFrame(0), viewport);
         // 32-bit float texels hold the clamp bounds exactly.
         const zt::media::RGBA values = column(out, 0, 2);
         EXPECT_EQ(values.r, -65000.0f);
@@ -99,12 +99,12 @@ TEST_F(PreFixedProbe, FixedSizeIsFullFloat) {
         // One over a seventh and a fifth, in single precision.
         EXPECT_FLOAT_EQ(inputs.b, 7.0f);
         EXPECT_FLOAT_EQ(inputs.a, 5.0f);
-        Set(instance, "Show", 1.0f);
-        const zt::media::RGBA seen = Frame(instance, 1.0 + 1 / 60.0, greyFrame(1), viewport).at(0, 0);
+        set(instance, "Show", 1.0f);
+        const zt::media::RGBA seen = drawFrame(instance, 1.0 + 1 / 60.0, greyFrame(1), viewport).at(0, 0);
         EXPECT_EQ(seen.r, 7.0f);
         EXPECT_EQ(seen.g, 5.0f);
-        EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
-        ExpectContractIntact();
+        EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+        expectContractIntact();
     }
 }
 
@@ -120,11 +120,11 @@ StateView readState(const zt::media::Picture& p) {
 }
 
 TEST_F(StateProbe, PassesRunInOrderEachReadingThePrevious) {
-    void* instance = Instantiate(kViewport);
+    void* instance = instantiate(kViewport);
     ASSERT_NE(instance, nullptr);
     for (int k = 0; k < 3; ++k) {
-        SCOPED_TRACE(testing::Message() << "frame " << k);
-        const StateView v = readState(Frame(instance, 4.0 + k / 60.0, greyFrame(k)));
+        SCOPED_TRACE(::testing::Message() << "frame " << k);
+        const StateView v = readState(drawFrame(instance, 4.0 + k / 60.0, greyFrame(k)));
         // Passes 0, 1, 2 in order, each reading the one before: 1, 6, 27.
         EXPECT_EQ(v.chain.r, 27.0f);
         // Pass 0 reads the previous frame's result.
@@ -135,14 +135,14 @@ TEST_F(StateProbe, PassesRunInOrderEachReadingThePrevious) {
         EXPECT_EQ(v.passes.b, 32.0f) << "resolution is the host viewport";
         EXPECT_EQ(v.passes.a, 32.0f) << "stateTexel is one texel of the memory";
     }
-    Set(instance, "Show", 1.0f);
-    const zt::media::RGBA seen = Frame(instance, 4.05, greyFrame(3)).at(0, 0);
+    set(instance, "Show", 1.0f);
+    const zt::media::RGBA seen = drawFrame(instance, 4.05, greyFrame(3)).at(0, 0);
     // The host viewport, each side at least 8.
     EXPECT_EQ(seen.r, 32.0f) << "size of stateTex";
     EXPECT_EQ(seen.g, 8.0f);
     EXPECT_EQ(seen.b, 32.0f) << "stateTexel in the main pass";
     EXPECT_EQ(seen.a, 8.0f);
-    ExpectContractIntact();
+    expectContractIntact();
 }
 
 TEST_F(StateProbe, StepFollowsTheHostTime) {
@@ -168,24 +168,24 @@ TEST_F(StateProbe, StepFollowsTheHostTime) {
         {"new viewport size", 12.3310546875, true, 1.0f / 60.0f, 1},
         {"1/64 s later", 12.3466796875, false, 0.015625f, 2},
     };
-    void* instance = Instantiate(kViewport);
+    void* instance = instantiate(kViewport);
     ASSERT_NE(instance, nullptr);
-    ffgl::ViewportRecord viewport = kViewport;
+    zt::ffgl::ViewportRecord viewport = kViewport;
     int k = 0;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         if (s.resize) {
-            viewport = ffgl::ViewportRecord{0, 0, 48, 3};
-            ASSERT_EQ(session->resize(instance, viewport), ffgl::kSuccess);
+            viewport = zt::ffgl::ViewportRecord{0, 0, 48, 3};
+            ASSERT_EQ(session->resize(instance, viewport), zt::ffgl::kSuccess);
         }
-        const StateView v = readState(Frame(instance, s.time, greyFrame(k++), viewport));
+        const StateView v = readState(drawFrame(instance, s.time, greyFrame(k++), viewport));
         EXPECT_FLOAT_EQ(v.mainDt, s.dt);
         EXPECT_NEAR(v.chain.b, s.dt, s.dt * 1e-3f) << "stateDt in the state passes";
         EXPECT_EQ(v.chain.g, s.frames);
         EXPECT_EQ(v.chain.r, 27.0f);
     }
-    ExpectContractIntact();
+    expectContractIntact();
 }
 
 }  // namespace
-}  // namespace services_test
+}  // namespace zt::services_test

@@ -12,13 +12,13 @@
 #include "host/host.h"
 #include "tests/support/plugin_fixture.h"
 
-namespace services_test {
+namespace zt::services_test {
 
 // Thin, so the framework's 480-column analysis grid has only 30 rows: the
 // services' own targets are floored at 8 (echo, state) or 16 (render) rows.
 constexpr uint32_t kWidth = 32;
 constexpr uint32_t kHeight = 2;
-constexpr ffgl::ViewportRecord kViewport{0, 0, kWidth, kHeight};
+constexpr zt::ffgl::ViewportRecord kViewport{0, 0, kWidth, kHeight};
 // The picture need not match the viewport. It has more rows than an echo
 // slot, so filtered copies never reach the texels outside it.
 constexpr int kPictureWidth = 32;
@@ -43,8 +43,8 @@ protected:
     // size (so only part of it is visible), drawn into a float target of at
     // most 256 x 256 (a host's framebuffer need not hold its viewport).
     // Answers the process result and what the target holds.
-    uint32_t FrameAt(void* instance, double seconds, const zt::media::Picture& input,
-                     const ffgl::ViewportRecord& viewport, zt::media::Picture& result) {
+    uint32_t drawFrameAt(void* instance, double seconds, const zt::media::Picture& input,
+                     const zt::ffgl::ViewportRecord& viewport, zt::media::Picture& result) {
         plugin->setTime(instance, seconds);
         const zt::host::Texture texture =
             zt::host::uploadPicture(input, zt::host::TextureFormat::RGBA8, 2 * static_cast<uint32_t>(input.width),
@@ -58,12 +58,12 @@ protected:
     }
 
     // The same where success is the only acceptable answer.
-    zt::media::Picture Frame(void* instance, double seconds, const zt::media::Picture& input,
-                             const ffgl::ViewportRecord& viewport = kViewport) {
+    zt::media::Picture drawFrame(void* instance, double seconds, const zt::media::Picture& input,
+                             const zt::ffgl::ViewportRecord& viewport = kViewport) {
         zt::media::Picture result;
-        EXPECT_EQ(FrameAt(instance, seconds, input, viewport, result), ffgl::kSuccess) << "at " << seconds << " s";
+        EXPECT_EQ(drawFrameAt(instance, seconds, input, viewport, result), zt::ffgl::kSuccess) << "at " << seconds << " s";
         return result;
     }
 };
 
-}  // namespace services_test
+}  // namespace zt::services_test

@@ -3,7 +3,7 @@
 // fails cleanly, without GL errors and with the GL state restored.
 #include "services_fixture.h"
 
-namespace services_test {
+namespace zt::services_test {
 namespace {
 
 struct Probe {
@@ -19,7 +19,7 @@ void PrintTo(const Probe& p, std::ostream* os) { *os << p.name; }
 
 class ExtremeViewports : public ServiceTest, public ::testing::WithParamInterface<Probe> {
 protected:
-    void SetUp() override { Load(GetParam().path); }
+    void SetUp() override { load(GetParam().path); }
 };
 
 TEST_P(ExtremeViewports, TargetsKeepTheirFloorsAndBudgets) {
@@ -28,19 +28,19 @@ TEST_P(ExtremeViewports, TargetsKeepTheirFloorsAndBudgets) {
         zt::media::RGBA expected;
     };
     for (const Case& c : {Case{1, GetParam().tiny}, Case{16384, GetParam().huge}}) {
-        SCOPED_TRACE(testing::Message() << c.side << "x" << c.side);
-        const ffgl::ViewportRecord viewport{0, 0, c.side, c.side};
-        void* instance = Instantiate(viewport);
+        SCOPED_TRACE(::testing::Message() << c.side << "x" << c.side);
+        const zt::ffgl::ViewportRecord viewport{0, 0, c.side, c.side};
+        void* instance = instantiate(viewport);
         ASSERT_NE(instance, nullptr);
-        Set(instance, "Show", 1.0f);
+        set(instance, "Show", 1.0f);
         // Full size: the largest render size, without a scaled canvas.
-        if (c.side > 1) Set(instance, "Render_Scale", 1.0f);
+        if (c.side > 1) set(instance, "Render_Scale", 1.0f);
         for (int k = 0; k < 2; ++k) {
             zt::media::Picture out;
-            const uint32_t result = FrameAt(instance, 1.0 + k / 60.0, greyFrame(k), viewport, out);
-            if (result != ffgl::kSuccess) {
+            const uint32_t result = drawFrameAt(instance, 1.0 + k / 60.0, greyFrame(k), viewport, out);
+            if (result != zt::ffgl::kSuccess) {
                 // Only a target GL cannot allocate may stop the frame.
-                EXPECT_EQ(result, ffgl::kFailure);
+                EXPECT_EQ(result, zt::ffgl::kFailure);
                 EXPECT_EQ(c.side, 16384u);
                 continue;
             }
@@ -52,8 +52,8 @@ TEST_P(ExtremeViewports, TargetsKeepTheirFloorsAndBudgets) {
             EXPECT_FLOAT_EQ(seen.b, c.expected.b) << "frame " << k;
             EXPECT_FLOAT_EQ(seen.a, c.expected.a) << "frame " << k;
         }
-        EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
-        ExpectContractIntact();
+        EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+        expectContractIntact();
     }
 }
 
@@ -71,4 +71,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Probe>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace services_test
+}  // namespace zt::services_test

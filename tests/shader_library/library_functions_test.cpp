@@ -8,7 +8,7 @@
 
 #include "rig_test.h"
 
-namespace ztlib {
+namespace zt::ztlib {
 namespace {
 
 Args args(Vec4 a, Vec4 b = {}, Vec4 c = {}) { return {a, b, c}; }
@@ -36,7 +36,7 @@ TEST_F(RigTest, SafePMGivesValidPremultipliedColour) {
     };
     std::vector<Args> cases;
     for (const Case& c : table) cases.push_back(args(c.in));
-    const std::vector<Vec4> got = Run("R = safePM( A );", cases);
+    const std::vector<Vec4> got = run("R = safePM( A );", cases);
     for (size_t i = 0; i < table.size(); ++i) {
         EXPECT_TRUE(near(got[i], table[i].want, 1e-6f))
             << "safePM" << show(table[i].in) << " = " << show(got[i]) << ", want " << show(table[i].want);
@@ -57,7 +57,7 @@ TEST_F(RigTest, OverCompositesPremultipliedLayers) {
     };
     std::vector<Args> cases;
     for (const Case& c : table) cases.push_back(args(c.top, c.under));
-    const std::vector<Vec4> got = Run("R = over( A, B );", cases);
+    const std::vector<Vec4> got = run("R = over( A, B );", cases);
     for (size_t i = 0; i < table.size(); ++i) {
         EXPECT_TRUE(near(got[i], table[i].want, 1e-6f))
             << show(table[i].top) << " over " << show(table[i].under) << " = " << show(got[i]);
@@ -102,8 +102,8 @@ void tally(Spread& s, float v, float allowedLo, float allowedHi, bool hiOpen) {
 
 TEST_F(RigTest, HashesStayInTheUnitIntervalAndCoverIt) {
     const std::vector<Args> points = spreadPoints();
-    const std::vector<Vec4> a = Run("R = vec4( hash11( A.x ), hash21( A.xy ), hash22( A.xy ) );", points);
-    const std::vector<Vec4> b = Run("R = vec4( hash32( A.xy ), hash11( A.z ) );", points);
+    const std::vector<Vec4> a = run("R = vec4( hash11( A.x ), hash21( A.xy ), hash22( A.xy ) );", points);
+    const std::vector<Vec4> b = run("R = vec4( hash32( A.xy ), hash11( A.z ) );", points);
     Spread s[7];
     for (size_t i = 0; i < points.size(); ++i) {
         const float values[7] = {a[i].x, a[i].y, a[i].z, a[i].w, b[i].x, b[i].y, b[i].z};
@@ -169,8 +169,8 @@ TEST_F(RigTest, HashesFollowTheirFormulas) {
     const std::vector<Vec4> points = {{1.0f, 2.0f}, {0.5f, -3.25f}, {17.0f, 4.0f}, {-6.0f, 9.5f}};
     std::vector<Args> cases;
     for (const Vec4& p : points) cases.push_back(args(p));
-    const std::vector<Vec4> a = Run("R = vec4( hash11( A.x ), hash21( A.xy ), hash22( A.xy ) );", cases);
-    const std::vector<Vec4> b = Run("R = vec4( hash32( A.xy ), 0.0 );", cases);
+    const std::vector<Vec4> a = run("R = vec4( hash11( A.x ), hash21( A.xy ), hash22( A.xy ) );", cases);
+    const std::vector<Vec4> b = run("R = vec4( hash32( A.xy ), 0.0 );", cases);
     const float tol = 0.01f;
     for (size_t i = 0; i < points.size(); ++i) {
         const float x = points[i].x;
@@ -194,7 +194,7 @@ TEST_F(RigTest, ValueNoiseMeetsTheHashAtLatticePoints) {
     for (int j = -8; j < 8; ++j) {
         for (int i = -8; i < 8; ++i) cases.push_back(args({static_cast<float>(i * 13), static_cast<float>(j * 7)}));
     }
-    const std::vector<Vec4> got = Run("R = vec4( vnoise( A.xy ), hash21( A.xy ), 0.0, 0.0 );", cases);
+    const std::vector<Vec4> got = run("R = vec4( vnoise( A.xy ), hash21( A.xy ), 0.0, 0.0 );", cases);
     for (size_t i = 0; i < cases.size(); ++i) {
         EXPECT_NEAR(got[i].x, got[i].y, 1e-6f) << "at " << show(cases[i][0]);
     }
@@ -203,7 +203,7 @@ TEST_F(RigTest, ValueNoiseMeetsTheHashAtLatticePoints) {
 TEST_F(RigTest, NoisesStayInRange) {
     const std::vector<Args> points = spreadPoints();
     const std::vector<Vec4> got =
-        Run("R = vec4( vnoise( A.xy ), fbm2( A.xy ), snoise( A.xyz * 0.37 ), fbm3( A.xyz * 0.37 ) );", points);
+        run("R = vec4( vnoise( A.xy ), fbm2( A.xy ), snoise( A.xyz * 0.37 ), fbm3( A.xyz * 0.37 ) );", points);
     Spread vn, f2, sn, f3;
     for (const Vec4& v : got) {
         tally(vn, v.x, 0.0f, 1.0f, false);
@@ -229,8 +229,8 @@ TEST_F(RigTest, Fbm2DoesNotChangeWithTime) {
     early.uniforms["time"] = {0.0f};
     RunOptions late;
     late.uniforms["time"] = {1234.5f};
-    const std::vector<Vec4> a = Run("R = vec4( fbm2( A.xy ) );", points, early);
-    const std::vector<Vec4> b = Run("R = vec4( fbm2( A.xy ) );", points, late);
+    const std::vector<Vec4> a = run("R = vec4( fbm2( A.xy ) );", points, early);
+    const std::vector<Vec4> b = run("R = vec4( fbm2( A.xy ) );", points, late);
     for (size_t i = 0; i < points.size(); ++i) ASSERT_EQ(a[i].x, b[i].x) << "at " << show(points[i][0]);
 }
 
@@ -269,7 +269,7 @@ TEST_P(MaskAt, FollowsScopeAndMaskSource) {
         cases.push_back(args({(static_cast<float>(i) + 0.5f) / static_cast<float>(n), 0.5f}));
     }
     o.uniforms = {{"Scope", {m.scope}}, {"Mask_Source", {m.maskSource}}, {"Luma_Key", {m.lumaKey}}};
-    const std::vector<Vec4> got = Run("R = vec4( maskAt( A.xy ) );", cases, o);
+    const std::vector<Vec4> got = run("R = vec4( maskAt( A.xy ) );", cases, o);
     for (int i = 0; i < n; ++i) {
         EXPECT_NEAR(got[static_cast<size_t>(i)].x, m.want[static_cast<size_t>(i)], 1e-4f) << "pixel " << i;
     }
@@ -320,7 +320,7 @@ TEST_F(RigTest, SrcPMOutsideThePictureRepeatsItsBorder) {
     };
     std::vector<Args> cases;
     for (const Case& c : table) cases.push_back(args(c.p));
-    const std::vector<Vec4> got = Run("R = srcPM( A.xy );", cases, o);
+    const std::vector<Vec4> got = run("R = srcPM( A.xy );", cases, o);
     for (size_t i = 0; i < table.size(); ++i) {
         const zt::media::RGBA t = o.input->at(table[i].x, table[i].y);
         EXPECT_TRUE(near(got[i], {t.r, t.g, t.b, t.a}, 1e-4f))
@@ -359,7 +359,7 @@ TEST_F(RigTest, FieldGradIsTheSlopeOfTheChannel) {
     o.maskField = rampField();
     const std::vector<Args> cases = {args({0.5f, 0.5f}), args({0.3f, 0.6f})};
     const std::vector<Vec4> got =
-        Run("R = vec4( fieldGrad( A.xy, 2 ), fieldGrad( A.xy, 0 ).x, fieldGrad( A.xy, 3 ).y );", cases, o);
+        run("R = vec4( fieldGrad( A.xy, 2 ), fieldGrad( A.xy, 0 ).x, fieldGrad( A.xy, 3 ).y );", cases, o);
     for (size_t i = 0; i < cases.size(); ++i) {
         // d/du and d/dv of b, d/du of r, d/dv of a.
         EXPECT_TRUE(near(got[i], {0.4f, 0.2f, 0.3f, -0.2f}, 2e-3f)) << show(got[i]);
@@ -369,7 +369,7 @@ TEST_F(RigTest, FieldGradIsTheSlopeOfTheChannel) {
 TEST_F(RigTest, FieldReadsOutsideTheSquareAsAtItsEdge) {
     RunOptions o;
     o.maskField = rampField();
-    const std::vector<Vec4> got = Run("R = field( A.xy );", {args({-1.0f, 2.0f}), args({3.0f, -0.5f})}, o);
+    const std::vector<Vec4> got = run("R = field( A.xy );", {args({-1.0f, 2.0f}), args({3.0f, -0.5f})}, o);
     const Vec4 topLeft = rampAt(0.5f / kFieldW, 1.0f - 0.5f / kFieldH);
     const Vec4 bottomRight = rampAt(1.0f - 0.5f / kFieldW, 0.5f / kFieldH);
     EXPECT_TRUE(near(got[0], topLeft, 1e-5f)) << show(got[0]);
@@ -428,7 +428,7 @@ TEST_F(RigTest, Vol3DShadesReliefFromTheMaskField) {
     };
     std::vector<Args> cases;
     for (const Case& c : table) cases.push_back(args(c.col, {c.u, c.v, c.amt}));
-    const std::vector<Vec4> got = Run("R = vec4( vol3D( A.rgb, B.xy, B.z ), 0.0 );", cases, o);
+    const std::vector<Vec4> got = run("R = vec4( vol3D( A.rgb, B.xy, B.z ), 0.0 );", cases, o);
     for (size_t i = 0; i < table.size(); ++i) {
         const Case& c = table[i];
         const Vec4 want = refVol3D(c.col, c.u, c.v, c.amt);
@@ -461,7 +461,7 @@ TEST_F(RigTest, Vol3DLeavesColourAloneWhenOffFlatOrOutsideTheMask) {
         for (const Vec4& col : colours) {
             for (float u : {0.2f, 0.5f, 0.8f}) cases.push_back(args(col, {u, 1.0f - u, c.amt}));
         }
-        const std::vector<Vec4> got = Run("R = vec4( vol3D( A.rgb, B.xy, B.z ), 0.0 );", cases, o);
+        const std::vector<Vec4> got = run("R = vec4( vol3D( A.rgb, B.xy, B.z ), 0.0 );", cases, o);
         for (size_t i = 0; i < cases.size(); ++i) {
             EXPECT_TRUE(near(got[i], cases[i][0], 1e-5f))
                 << c.what << ": vol3D" << show(cases[i][0]) << " = " << show(got[i]);
@@ -482,14 +482,14 @@ TEST_F(RigTest, Make3DPMWithZeroArgumentsReturnsItsInput) {
     for (const Vec4& f : fx) {
         for (float u : {0.1f, 0.5f, 0.9f}) cases.push_back(args(f, {u, 0.4f}));
     }
-    const std::vector<Vec4> got = Run("R = make3DPM( A, B.xy, 0.0, 0.0, 0.0 );", cases, o);
+    const std::vector<Vec4> got = run("R = make3DPM( A, B.xy, 0.0, 0.0, 0.0 );", cases, o);
     for (size_t i = 0; i < cases.size(); ++i) {
         EXPECT_TRUE(near(got[i], cases[i][0], 1e-5f))
             << "make3DPM" << show(cases[i][0]) << " at u " << cases[i][1].x << " = " << show(got[i]);
     }
     // Below the alpha threshold the colour is taken as black.
     const std::vector<Vec4> faint =
-        Run("R = make3DPM( A, B.xy, 0.0, 0.0, 0.0 );", {args({0.3f, 0.1f, 0.2f, 5e-5f}, {0.5f, 0.5f})}, o);
+        run("R = make3DPM( A, B.xy, 0.0, 0.0, 0.0 );", {args({0.3f, 0.1f, 0.2f, 5e-5f}, {0.5f, 0.5f})}, o);
     EXPECT_TRUE(near(faint[0], {0.0f, 0.0f, 0.0f, 5e-5f}, 1e-7f)) << show(faint[0]);
 }
 
@@ -521,11 +521,11 @@ TEST_F(RigTest, BrandScreenDrawsOnlyAScreenAnchoredLogo) {
         RunOptions o;
         o.uniforms = {
             {"brandLogoInfo", c.info}, {"brandLogoPos", {0.0f, 0.0f, 1.0f, 64.0f}}, {"resolution", {64.0f, 48.0f}}};
-        const std::vector<Vec4> got = Run("R = brandScreen( A, B.xy );", {args(colour, c.uv)}, o);
+        const std::vector<Vec4> got = run("R = brandScreen( A, B.xy );", {args(colour, c.uv)}, o);
         const Vec4 want = c.covered ? Vec4{0.1f, 0.2f, 0.3f, 0.9f} : colour;
         EXPECT_TRUE(near(got[0], want, 1e-5f)) << c.what << ": " << show(got[0]) << ", want " << show(want);
     }
 }
 
 }  // namespace
-}  // namespace ztlib
+}  // namespace zt::ztlib

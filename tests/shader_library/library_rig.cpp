@@ -8,7 +8,7 @@
 #include "shaders/library.h"
 #include "shaders/safe_math.h"
 
-namespace ztlib {
+namespace zt::ztlib {
 namespace {
 
 // The FFGL fragment header of an effect, then the parameter uniforms the
@@ -243,4 +243,4 @@ std::optional<std::vector<Vec4>> LibraryRig::run(const std::string& body, const 
     return results;
 }
 
-}  // namespace ztlib
+}  // namespace zt::ztlib

@@ -17,7 +17,7 @@
 
 #include "host/host.h"
 
-namespace ztlib {
+namespace zt::ztlib {
 
 struct Vec4 {
     float x = 0.0f;
@@ -63,4 +63,4 @@ public:
 // on success, else the stage's or the program's log.
 std::string compileAndLink(const std::string& vertex, const std::string& fragment);
 
-}  // namespace ztlib
+}  // namespace zt::ztlib

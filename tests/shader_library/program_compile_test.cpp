@@ -39,7 +39,7 @@ public:
     PreStateEffect() {
         EnablePre(0.5f, 1036800.0, 0, 0);
         EnableState(1.0f, 1);
-        SetupFramework(kPreStateText, true, 0, 2);
+        setupFramework(kPreStateText, true, 0, 2);
     }
 };
 
@@ -61,14 +61,14 @@ std::vector<std::pair<std::string, const char*>> passFragments() {
 std::vector<Program> allPrograms() {
     std::vector<Program> programs;
     const zt::tintel::VIZA_Tintel tintel;
-    programs.push_back({"Tintel main", zt::framework::FXBase::VertexShaderCode(), tintel.BuildFragmentSource(tintel.mainSource())});
+    programs.push_back({"Tintel main", zt::framework::FXBase::vertexShaderCode(), tintel.buildFragmentSource(tintel.mainSource())});
     const PreStateEffect prestate;
     programs.push_back(
-        {"test effect main", zt::framework::FXBase::VertexShaderCode(), prestate.BuildFragmentSource(prestate.mainSource())});
+        {"test effect main", zt::framework::FXBase::vertexShaderCode(), prestate.buildFragmentSource(prestate.mainSource())});
     programs.push_back(
-        {"test effect pre", zt::framework::FXBase::VertexShaderCode(), prestate.BuildFragmentSource(prestate.preSource())});
+        {"test effect pre", zt::framework::FXBase::vertexShaderCode(), prestate.buildFragmentSource(prestate.preSource())});
     programs.push_back(
-        {"test effect state", zt::framework::FXBase::VertexShaderCode(), prestate.BuildFragmentSource(prestate.stateSource())});
+        {"test effect state", zt::framework::FXBase::vertexShaderCode(), prestate.buildFragmentSource(prestate.stateSource())});
     for (const auto& [name, text] : passFragments()) programs.push_back({name, zt::shaders::passthroughVertex(), text});
     return programs;
 }
@@ -151,7 +151,7 @@ TEST(AssembledPrograms, CompileAndLinkOnTheDriver) {
     auto context = zt::host::GLContext::create(error);
     ASSERT_TRUE(context) << error;
     for (const Program& p : allPrograms()) {
-        EXPECT_EQ(ztlib::compileAndLink(p.vertex, p.fragment), "") << p.name;
+        EXPECT_EQ(zt::ztlib::compileAndLink(p.vertex, p.fragment), "") << p.name;
     }
 }
 

@@ -13,7 +13,7 @@
 
 #include "library_rig.h"
 
-namespace ztlib {
+namespace zt::ztlib {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -44,7 +44,7 @@ protected:
     }
 
     // Runs `body` over `cases`; an empty result fails the test with the log.
-    std::vector<Vec4> Run(const std::string& body, const std::vector<Args>& cases, const RunOptions& options = {}) {
+    std::vector<Vec4> run(const std::string& body, const std::vector<Args>& cases, const RunOptions& options = {}) {
         std::string error;
         auto out = rig.run(body, cases, options, error);
         EXPECT_TRUE(out.has_value()) << body << "\n" << error;
@@ -56,4 +56,4 @@ protected:
     LibraryRig rig;
 };
 
-}  // namespace ztlib
+}  // namespace zt::ztlib

@@ -7,7 +7,7 @@
 
 #include "rig_test.h"
 
-namespace ztlib {
+namespace zt::ztlib {
 namespace {
 
 const float kLn1e30 = std::log(1e-30f);    // about -69.0776
@@ -37,7 +37,7 @@ TEST_P(GuardedValues, MatchTheGuardedDefinition) {
     const Group& g = GetParam();
     std::vector<Args> cases;
     for (const Point& p : g.points) cases.push_back(p.in);
-    const std::vector<Vec4> got = Run(g.body, cases);
+    const std::vector<Vec4> got = run(g.body, cases);
     for (size_t i = 0; i < g.points.size(); ++i) {
         const Point& p = g.points[i];
         EXPECT_TRUE(near(got[i], p.want, g.absTol, g.relTol))
@@ -154,9 +154,9 @@ TEST_F(RigTest, PlainCallsInRewrittenCodeAreGuarded) {
         "if( normalize( vec3( B.w ) ) != vec3( 0.0, 0.0, 1.0 ) ) R = vec4( -2.0 );\n"
         "if( smoothstep( C.x, C.x, C.y ) != 1.0 ) R = vec4( -3.0 );\n";
     const std::vector<Vec4> got =
-        Run(body, {args({-8.0f, 1.0f / 3.0f, -4.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}, {0.3f, 0.3f})});
+        run(body, {args({-8.0f, 1.0f / 3.0f, -4.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}, {0.3f, 0.3f})});
     EXPECT_TRUE(near(got[0], {1e-10f, 0.0f, kLn1e30, kLog2e30}, 1e-5f, 1e-3f)) << show(got[0]);
 }
 
 }  // namespace
-}  // namespace ztlib
+}  // namespace zt::ztlib

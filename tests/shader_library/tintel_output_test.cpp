@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kW = 96;
 constexpr int kH = 8;
-constexpr ffgl::ViewportRecord kViewport{0, 0, kW, kH};
+constexpr zt::ffgl::ViewportRecord kViewport{0, 0, kW, kH};
 constexpr uint32_t kShift = 0, kHaze = 1, kVolume3D = 4, kMix = 5, kMotionMode = 6, kMotion = 7, kStudio3D = 10,
                    kInertia = 16, kScope = 17, kMaskSource = 18, kRenderScale = 20;
 constexpr uint32_t kParamCount = 21;
@@ -56,22 +56,22 @@ protected:
 
     // A fresh instance with Inertia 0 and the given settings draws `frames`
     // frames of the picture; the last one is returned.
-    zt::media::Picture Render(const zt::media::Picture& picture, const std::vector<Setting>& settings = {},
+    zt::media::Picture render(const zt::media::Picture& picture, const std::vector<Setting>& settings = {},
                               zt::host::TextureFormat format = zt::host::TextureFormat::RGBA32F,
                               uint32_t hardwareWidth = 0, uint32_t hardwareHeight = 0, int frames = 2,
                               const zt::media::RGBA& outside = {1.0f, 0.0f, 1.0f, 1.0f}) {
         void* instance = session->instantiate(kViewport);
         EXPECT_NE(instance, nullptr);
         if (instance == nullptr) return {};
-        EXPECT_EQ(plugin->setParameter(instance, kInertia, 0.0f), ffgl::kSuccess);
-        for (const Setting& s : settings) EXPECT_EQ(plugin->setParameter(instance, s.index, s.value), ffgl::kSuccess);
+        EXPECT_EQ(plugin->setParameter(instance, kInertia, 0.0f), zt::ffgl::kSuccess);
+        for (const Setting& s : settings) EXPECT_EQ(plugin->setParameter(instance, s.index, s.value), zt::ffgl::kSuccess);
         zt::host::Texture texture = zt::host::uploadPicture(picture, format, hardwareWidth, hardwareHeight, outside);
         target->clear({0.5f, 0.5f, 0.5f, 0.5f});
         for (int f = 0; f < frames; ++f) {
-            EXPECT_EQ(session->process(instance, *target, kViewport, {texture.record()}), ffgl::kSuccess);
+            EXPECT_EQ(session->process(instance, *target, kViewport, {texture.record()}), zt::ffgl::kSuccess);
         }
         zt::media::Picture result = target->read();
-        EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
+        EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
         return result;
     }
 
@@ -102,7 +102,7 @@ TEST_P(TintelGrey, MidGreyRunsFromTheBottomHueToTheTopHue) {
     const float bottom[3] = {0.519f, 0.602f, 0.678f};
     const float middle[3] = {0.599f, 0.569f, 0.650f};
     const float top[3] = {0.678f, 0.535f, 0.621f};
-    const zt::media::Picture out = Render(zt::media::Picture(kW, kH, {0.5f, 0.5f, 0.5f, 1.0f}), {}, GetParam().format);
+    const zt::media::Picture out = render(zt::media::Picture(kW, kH, {0.5f, 0.5f, 0.5f, 1.0f}), {}, GetParam().format);
     ASSERT_EQ(out.width, kW);
     const float tol = GetParam().tolerance;
     for (int y = 0; y < kH; ++y) {
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(InputFormats, TintelGrey,
                                            GreyCase{zt::host::TextureFormat::RGBA8, kAbout + 0.003f}));
 
 TEST_F(TintelOutput, BlackBecomesTheHazeGrey) {
-    const zt::media::Picture out = Render(zt::media::Picture(kW, kH, {0.0f, 0.0f, 0.0f, 1.0f}));
+    const zt::media::Picture out = render(zt::media::Picture(kW, kH, {0.0f, 0.0f, 0.0f, 1.0f}));
     ASSERT_EQ(out.width, kW);
     for (int y = 0; y < kH; ++y) {
         for (int x = 0; x < kW; ++x) {
@@ -150,7 +150,7 @@ TEST_F(TintelOutput, BlackBecomesTheHazeGrey) {
 }
 
 TEST_F(TintelOutput, WhiteClipsToTheBottomHue) {
-    const zt::media::Picture out = Render(zt::media::Picture(kW, kH, {1.0f, 1.0f, 1.0f, 1.0f}));
+    const zt::media::Picture out = render(zt::media::Picture(kW, kH, {1.0f, 1.0f, 1.0f, 1.0f}));
     ASSERT_EQ(out.width, kW);
     const zt::media::RGBA r0 = out.at(kW / 2, 0);
     const zt::media::RGBA r1 = out.at(kW / 2, 1);
@@ -171,7 +171,7 @@ TEST_F(TintelOutput, TransparentStaysTransparentBlack) {
     const std::vector<std::vector<Setting>> settings = {
         {}, {{kHaze, 1.0f}, {kShift, 1.0f}}, {{kVolume3D, 1.0f}}, {{kMix, 0.0f}}};
     for (const auto& s : settings) {
-        const zt::media::Picture out = Render(zt::media::Picture(kW, kH, {0.0f, 0.0f, 0.0f, 0.0f}), s);
+        const zt::media::Picture out = render(zt::media::Picture(kW, kH, {0.0f, 0.0f, 0.0f, 0.0f}), s);
         ASSERT_EQ(out.width, kW);
         EXPECT_EQ(zt::media::maxDifference(out, zt::media::Picture(kW, kH)), 0.0f)
             << "with " << s.size()
@@ -181,7 +181,7 @@ TEST_F(TintelOutput, TransparentStaysTransparentBlack) {
 
 TEST_F(TintelOutput, MixZeroReturnsTheSource) {
     const zt::media::Picture in = zt::media::testPattern(kW, kH);
-    const zt::media::Picture out = Render(in, {{kMix, 0.0f}}, zt::host::TextureFormat::RGBA8);
+    const zt::media::Picture out = render(in, {{kMix, 0.0f}}, zt::host::TextureFormat::RGBA8);
     // Un-premultiplying and premultiplying again costs only rounding.
     EXPECT_LT(zt::media::maxDifference(out, in), 1e-4f) << zt::media::firstDifference(out, in, 1e-4f);
 }
@@ -197,10 +197,10 @@ class TintelInsideLargerTexture : public TintelOutput, public ::testing::WithPar
 
 TEST_P(TintelInsideLargerTexture, NeverShowsWhatLiesOutsideThePicture) {
     const zt::media::Picture in = zt::media::testPattern(kW, kH);
-    const zt::media::Picture alone = Render(in, GetParam(), zt::host::TextureFormat::RGBA8, 0, 0, 3);
-    const zt::media::Picture inside = Render(in, GetParam(), zt::host::TextureFormat::RGBA8, kW + 13, kH + 13, 3);
+    const zt::media::Picture alone = render(in, GetParam(), zt::host::TextureFormat::RGBA8, 0, 0, 3);
+    const zt::media::Picture inside = render(in, GetParam(), zt::host::TextureFormat::RGBA8, kW + 13, kH + 13, 3);
     const zt::media::Picture insideGreen =
-        Render(in, GetParam(), zt::host::TextureFormat::RGBA8, kW + 13, kH + 13, 3, {0.0f, 1.0f, 0.0f, 1.0f});
+        render(in, GetParam(), zt::host::TextureFormat::RGBA8, kW + 13, kH + 13, 3, {0.0f, 1.0f, 0.0f, 1.0f});
     EXPECT_EQ(zt::media::maxDifference(inside, insideGreen), 0.0f)
         << zt::media::firstDifference(inside, insideGreen, 0.0f);
     EXPECT_LT(zt::media::maxDifference(inside, alone), 2e-3f) << zt::media::firstDifference(inside, alone, 2e-3f);
@@ -274,7 +274,7 @@ class TintelBadValues : public TintelOutput, public ::testing::WithParamInterfac
 TEST_P(TintelBadValues, GiveAValidPremultipliedPicture) {
     constexpr int kWideW = 96;
     constexpr int kWideH = 6;
-    constexpr ffgl::ViewportRecord kWide{0, 0, kWideW, kWideH};
+    constexpr zt::ffgl::ViewportRecord kWide{0, 0, kWideW, kWideH};
     const uint32_t index = GetParam().index;
     const float inf = std::numeric_limits<float>::infinity();
     const float values[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1e30f, -3.0f, 5.0f};
@@ -299,21 +299,21 @@ TEST_P(TintelBadValues, GiveAValidPremultipliedPicture) {
     void* instance = session->instantiate(kWide);
     ASSERT_NE(instance, nullptr);
     if (index != kInertia) {
-        ASSERT_EQ(plugin->setParameter(instance, kInertia, 0.0f), ffgl::kSuccess);
+        ASSERT_EQ(plugin->setParameter(instance, kInertia, 0.0f), zt::ffgl::kSuccess);
     }
     if (GetParam().allOn) {
-        for (const Setting& s : allOn) ASSERT_EQ(plugin->setParameter(instance, s.index, s.value), ffgl::kSuccess);
+        for (const Setting& s : allOn) ASSERT_EQ(plugin->setParameter(instance, s.index, s.value), zt::ffgl::kSuccess);
     }
     for (float v : values) {
         plugin->setParameter(instance, index, v);
         for (int f = 0; f < 2; ++f) {
-            EXPECT_EQ(session->process(instance, wide, kWide, {texture.record()}), ffgl::kSuccess)
+            EXPECT_EQ(session->process(instance, wide, kWide, {texture.record()}), zt::ffgl::kSuccess)
                 << kParamNames[index] << " = " << v;
         }
         const std::string bad = firstInvalid(wide.read(), strict);
         EXPECT_TRUE(bad.empty()) << kParamNames[index] << " = " << v << ": invalid pixel " << bad;
     }
-    EXPECT_EQ(session->deinstantiate(instance), ffgl::kSuccess);
+    EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryParameter, TintelBadValues, ::testing::ValuesIn(badValueCases()),

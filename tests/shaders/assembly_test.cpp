@@ -31,11 +31,11 @@ public:
     };
     TextEffect(const std::string& text, const Options& o) {
         if (o.ownMotionSens) {
-            AddParam(std::make_shared<ffglqs::ParamRange>("Motion_Sens", 0.3f, ffglqs::ParamRange::Range{0.0f, 1.0f}));
+            addParam(std::make_shared<zt::ffglqs::ParamRange>("Motion_Sens", 0.3f, zt::ffglqs::ParamRange::Range{0.0f, 1.0f}));
         }
         if (o.pre) EnablePre(0.5f, 1036800.0, 0, 0);
         if (o.state) EnableState(1.0f, 2);
-        SetupFramework(text.c_str(), o.make3D, o.autoMaterialRow, o.scopeKind);
+        setupFramework(text.c_str(), o.make3D, o.autoMaterialRow, o.scopeKind);
     }
 };
 
@@ -70,7 +70,7 @@ TEST(Assembly, DefinitionsBlockForTintel) {
     EXPECT_EQ(tintel.mainSource().rfind(block, 0), 0u);
     EXPECT_TRUE(tintel.usesGenericInertia());
     EXPECT_TRUE(tintel.usesFrameworkMotion());
-    EXPECT_EQ(tintel.GetNumParams(), 21u);
+    EXPECT_EQ(tintel.numParams(), 21u);
 }
 
 TEST(Assembly, InertiaMentionedAnywhereTurnsGenericInertiaOff) {
@@ -124,10 +124,10 @@ TEST(Assembly, Make3DOffDropsStudio3DAndShiftsLaterIndices) {
     o.make3D = false;
     TextEffect off(kSimple, o);
     TextEffect on(kSimple, {});
-    EXPECT_EQ(off.GetNumParams(), on.GetNumParams() - 1);
-    EXPECT_EQ(off.GetParam("Studio_3D"), nullptr);
-    EXPECT_STREQ(on.GetParamName(4), "Studio_3D");
-    EXPECT_STREQ(off.GetParamName(4), "Debris");
+    EXPECT_EQ(off.numParams(), on.numParams() - 1);
+    EXPECT_EQ(off.param("Studio_3D"), nullptr);
+    EXPECT_STREQ(on.paramName(4), "Studio_3D");
+    EXPECT_STREQ(off.paramName(4), "Debris");
     EXPECT_NE(off.mainSource().find("#define FX_MAKE_3D 0\n"), std::string::npos);
 }
 
@@ -136,10 +136,10 @@ TEST(Assembly, OwnMotionSensSuppressesTheFrameworkMotionParameters) {
     o.ownMotionSens = true;
     TextEffect e(kSimple, o);
     EXPECT_FALSE(e.usesFrameworkMotion());
-    EXPECT_EQ(e.GetParam("Motion_Mode"), nullptr);
-    EXPECT_EQ(e.GetParam("Motion_Decay"), nullptr);
+    EXPECT_EQ(e.param("Motion_Mode"), nullptr);
+    EXPECT_EQ(e.param("Motion_Decay"), nullptr);
     EXPECT_NE(e.mainSource().find("#define FX_MOTION_REVEAL 0\n"), std::string::npos);
-    EXPECT_EQ(e.GetNumParams(), 1u + 1u + 10u);
+    EXPECT_EQ(e.numParams(), 1u + 1u + 10u);
 }
 
 TEST(Assembly, SetupArgumentsAreClampedAndPickScopeDefaults) {
@@ -154,8 +154,8 @@ TEST(Assembly, SetupArgumentsAreClampedAndPickScopeDefaults) {
         o.scopeKind = c.scopeKind;
         TextEffect e(kSimple, o);
         EXPECT_EQ(e.autoMaterialRow(), c.storedRow);
-        EXPECT_EQ(e.GetParam("Scope")->GetValue(), c.scope);
-        EXPECT_EQ(e.GetParam("Mask_Source")->GetValue(), c.maskSource);
+        EXPECT_EQ(e.param("Scope")->value(), c.scope);
+        EXPECT_EQ(e.param("Mask_Source")->value(), c.maskSource);
     }
 }
 

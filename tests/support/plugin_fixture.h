@@ -16,7 +16,7 @@ namespace zt::testing {
 
 class PluginTest : public ::testing::Test {
 public:
-    void Load(const char* path) {
+    void load(const char* path) {
         std::string error;
         context = host::GLContext::create(error);
         ASSERT_TRUE(context) << error;
@@ -26,7 +26,7 @@ public:
     }
 
     // A plugin linked into the test itself, reached through its entry points.
-    void LoadInProcess(PlugMainFn plugMain, SetLogCallbackFn setLogCallback) {
+    void loadInProcess(PlugMainFn plugMain, SetLogCallbackFn setLogCallback) {
         std::string error;
         context = host::GLContext::create(error);
         ASSERT_TRUE(context) << error;
@@ -41,7 +41,7 @@ public:
         context.reset();
     }
 
-    void* Instantiate(const ffgl::ViewportRecord& viewport) {
+    void* instantiate(const zt::ffgl::ViewportRecord& viewport) {
         // The binding of an earlier frame may name a target that is gone.
         session->setBinding(host::HostBinding{0, viewport});
         void* instance = session->instantiate(viewport);
@@ -57,18 +57,18 @@ public:
 
     // The index of a parameter by name; one past the table, and a failure,
     // when there is none.
-    uint32_t Param(const char* name) const {
+    uint32_t param(const char* name) const {
         if (const std::optional<uint32_t> index = Parameters().indexOf(name)) return *index;
         ADD_FAILURE() << "no parameter " << name;
         return static_cast<uint32_t>(Parameters().size());
     }
 
-    void Set(void* instance, const char* name, float value) {
-        EXPECT_EQ(plugin->setParameter(instance, Param(name), value), ffgl::kSuccess) << name;
+    void set(void* instance, const char* name, float value) {
+        EXPECT_EQ(plugin->setParameter(instance, param(name), value), zt::ffgl::kSuccess) << name;
     }
 
     // Every call so far left the context as the host gave it.
-    void ExpectContractIntact() {
+    void expectContractIntact() {
         ASSERT_TRUE(session);
         for (const std::string& v : session->contractViolations()) ADD_FAILURE() << v;
         session->clearContractViolations();

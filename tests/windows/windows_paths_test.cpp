@@ -38,7 +38,7 @@ fs::path DocumentsFolder() {
     return folder;
 }
 
-std::string ReadFile(const fs::path& file) {
+std::string readFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -130,7 +130,7 @@ TEST(WindowsPaths, Utf8AndAnsiNamesReachTheSameFiles) {
         std::fclose(file);
         EXPECT_TRUE(zt::diagnostics::pathExists(log));
         // Appended, and without newline translation.
-        EXPECT_EQ(ReadFile(folder / L"perf.log"), "one\ntwo\n");
+        EXPECT_EQ(readFile(folder / L"perf.log"), "one\ntwo\n");
     }
     EXPECT_FALSE(zt::diagnostics::pathExists(""));
     EXPECT_EQ(zt::diagnostics::openForAppend(""), nullptr);
@@ -163,7 +163,7 @@ TEST(WindowsPerfLog, MarkerInTheDocumentsFolderStartsTheDllsLog) {
     auto plugin = zt::host::PluginLibrary::open(ZT_TINTEL_PATH, error);
     ASSERT_TRUE(plugin) << error;
     zt::host::Session session(*context, *plugin);
-    const ffgl::ViewportRecord viewport{0, 0, 96, 6};
+    const zt::ffgl::ViewportRecord viewport{0, 0, 96, 6};
     void* instance = session.instantiate(viewport);
     ASSERT_NE(instance, nullptr);
     zt::host::Texture input = zt::host::uploadPicture(zt::media::Picture(96, 6, {0.5f, 0.5f, 0.5f, 1.0f}));
@@ -174,10 +174,10 @@ TEST(WindowsPerfLog, MarkerInTheDocumentsFolderStartsTheDllsLog) {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::string text;
     while (text.empty() && std::chrono::steady_clock::now() < giveUp) {
-        ASSERT_EQ(session.process(instance, out, viewport, {input.record()}), ffgl::kSuccess);
-        text = ReadFile(log);
+        ASSERT_EQ(session.process(instance, out, viewport, {input.record()}), zt::ffgl::kSuccess);
+        text = readFile(log);
     }
-    EXPECT_EQ(session.deinstantiate(instance), ffgl::kSuccess);
+    EXPECT_EQ(session.deinstantiate(instance), zt::ffgl::kSuccess);
     for (const std::string& v : session.contractViolations()) ADD_FAILURE() << v;
 
     const std::regex line(

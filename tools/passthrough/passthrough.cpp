@@ -6,26 +6,26 @@
 
 namespace {
 
-class Passthrough : public ffglqs::Effect {
+class Passthrough : public zt::ffglqs::Effect {
 public:
-    Passthrough() { SetFragmentShader("void main() { fragColor = texture( inputTexture, i_uv ); }\n"); }
+    Passthrough() { setFragmentShader("void main() { fragColor = texture( inputTexture, i_uv ); }\n"); }
 
-    FFResult Render(ffgl::ProcessRecord* frame) override {
-        if (frame->numInputTextures == 0 || frame->inputTextures[0] == nullptr) return ffgl::kFailure;
-        const ffgl::TextureRecord& in = *frame->inputTextures[0];
-        ffgl::ScopedProgram program(shader.name());
-        ffgl::ScopedTexture2D texture(0, in.handle);
+    FFResult Render(zt::ffgl::ProcessRecord* frame) override {
+        if (frame->numInputTextures == 0 || frame->inputTextures[0] == nullptr) return zt::ffgl::kFailure;
+        const zt::ffgl::TextureRecord& in = *frame->inputTextures[0];
+        zt::ffgl::ScopedProgram program(shader.name());
+        zt::ffgl::ScopedTexture2D texture(0, in.handle);
         shader.setInt("inputTexture", 0);
         shader.setVec2("maxUV", static_cast<float>(in.width) / static_cast<float>(in.hardwareWidth),
                        static_cast<float>(in.height) / static_cast<float>(in.hardwareHeight));
         quad.draw();
-        return ffgl::kSuccess;
+        return zt::ffgl::kSuccess;
     }
 };
 
-CFFGLPlugin* create() { return new Passthrough(); }
+zt::ffgl::CFFGLPlugin* create() { return new Passthrough(); }
 
-const ffgl::PluginInfo kInfo(create, ffgl::PluginIdentity{"ZTPT", "ZT Passthrough", 2, 1, 1, 0, ffgl::kEffect, "", ""});
+const zt::ffgl::PluginInfo kInfo(create, zt::ffgl::PluginIdentity{"ZTPT", "ZT Passthrough", 2, 1, 1, 0, zt::ffgl::kEffect, "", ""});
 
 }  // namespace
 
