@@ -34,6 +34,7 @@ std::string stageOf() {
     auto has = zt::bench::currentProgramHas;
     if (w == 96 && h == 1) return "sim";
     if (w == 384 && h == 256) return "atlas";
+    if (has("tileSize") && !has("atlasTex")) return "tiles";
     if (has("atlasTex")) return "render";
     if (has("fxInertiaPre") || has("beatClock")) return "main";
     return "other";
@@ -78,9 +79,6 @@ void seedAll(zt::framework::FXBase* fx, const zt::debris::MaterialRow& m, Layout
     }
     glBindTexture(GL_TEXTURE_2D, 0);
 }
-
-const char* kNames[zt::debris::kMaterialRows] = {"Fragment", "Solid",    "Leaf Paper", "Water",     "Viscous",
-                                         "Gas Fire", "Light",    "Sparks",     "Sand Dust", "Digital"};
 
 struct Row {
     std::map<std::string, double> ms;  // per frame
@@ -156,8 +154,8 @@ int main(int argc, char** argv) {
     const Clock::time_point begin = Clock::now();
     std::printf("%dx%d, Scope Person, Debris 1, all 96 pieces alive; mean ms per frame over %d frames\n", w, h,
                 frames);
-    std::printf("%-11s %8s %8s %8s %8s %8s %8s %8s\n", "material", "sim", "atlas", "render", "debris", "main",
-                "frame", "deb/main");
+    std::printf("%-11s %8s %8s %8s %8s %8s %8s %8s %8s\n", "material", "sim", "atlas", "tiles", "render", "debris",
+                "main", "frame", "deb/main");
     std::vector<int> selected;
     for (const char* p = argc > 4 ? argv[4] : "0,1,2,3,4,5,6,7,8,9"; *p != '\0'; ++p) {
         if (*p < '0' || *p > '9') continue;
@@ -167,26 +165,32 @@ int main(int argc, char** argv) {
     std::vector<Row> rows(zt::debris::kMaterialRows);
     for (int row : selected) {
         Row& r = rows[row] = run(row, Layout::Spread);
-        const double debris = r.ms["sim"] + r.ms["atlas"] + r.ms["render"];
-        std::printf("%-11s %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.2f\n", kNames[row], r.ms["sim"], r.ms["atlas"],
-                    r.ms["render"], debris, r.ms["main"], r.frame, debris / std::max(r.ms["main"], 1e-6));
+        const double debris = r.ms["sim"] + r.ms["atlas"] + r.ms["tiles"] + r.ms["render"];
+        std::printf("%-11s %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.2f\n", zt::debris::kMaterialNames[row],
+                    r.ms["sim"], r.ms["atlas"], r.ms["tiles"], r.ms["render"], debris, r.ms["main"], r.frame,
+                    debris / std::max(r.ms["main"], 1e-6));
         std::fflush(stdout);
     }
-    auto debrisOf = [&](int row) { return rows[row].ms["sim"] + rows[row].ms["atlas"] + rows[row].ms["render"]; };
+    auto debrisOf = [&](int row) {
+        return rows[row].ms["sim"] + rows[row].ms["atlas"] + rows[row].ms["tiles"] + rows[row].ms["render"];
+    };
     int most = selected.front(), least = selected.front();
     for (int row : selected) {
         if (debrisOf(row) > debrisOf(most)) most = row;
         if (debrisOf(row) < debrisOf(least)) least = row;
     }
-    std::printf("most expensive: %s, least expensive: %s\n", kNames[most], kNames[least]);
+    std::printf("most expensive: %s, least expensive: %s\n", zt::debris::kMaterialNames[most], zt::debris::kMaterialNames[least]);
 
     std::printf("\nrender pass, pieces packed in one corner, spread over the picture, or all off the picture\n");
-    std::printf("%-11s %-7s %8s %8s %8s\n", "material", "layout", "render", "main", "frame");
+    std::printf("%-11s %-7s %8s %8s %8s %8s %8s\n", "material", "layout", "tiles", "render", "main", "frame",
+                "deb/main");
     for (int row : {most, least}) {
         for (Layout layout : {Layout::Corner, Layout::Spread, Layout::Away}) {
             Row r = run(row, layout);
-            std::printf("%-11s %-7s %8.1f %8.1f %8.1f\n", kNames[row], kLayoutNames[static_cast<int>(layout)], r.ms["render"],
-                        r.ms["main"], r.frame);
+            const double debris = r.ms["sim"] + r.ms["atlas"] + r.ms["tiles"] + r.ms["render"];
+            std::printf("%-11s %-7s %8.1f %8.1f %8.1f %8.1f %8.2f\n", zt::debris::kMaterialNames[row],
+                        kLayoutNames[static_cast<int>(layout)], r.ms["tiles"], r.ms["render"], r.ms["main"], r.frame,
+                        debris / std::max(r.ms["main"], 1e-6));
             std::fflush(stdout);
         }
     }

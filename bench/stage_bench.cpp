@@ -33,7 +33,7 @@ std::string stageOf() {
     auto has = zt::bench::currentProgramHas;
     if (w == 96 && h == 1) return passStageName(PassStage::Debris);
     if (w == 384 && h == 256) return passStageName(PassStage::Debris);
-    if (has("atlasTex")) return passStageName(PassStage::Debris);
+    if (has("atlasTex") || has("tileSize")) return passStageName(PassStage::Debris);
     if (has("fxInertiaPre") || has("beatClock")) return passStageName(PassStage::Main);
     if (w == 480) return passStageName(PassStage::Fields);
     if (has("histTex") || has("amin")) return passStageName(PassStage::Stab);

@@ -1,5 +1,6 @@
 #include "debris/debris_stage.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "debris/materials.h"
@@ -14,29 +15,38 @@ namespace {
 constexpr int kPieces = 96;
 constexpr int kAtlasWidth = 384;
 constexpr int kAtlasHeight = 256;
+// Output pixels per side of a tile: small enough that a tile holds few
+// pieces, large enough that listing them costs next to nothing.
+constexpr int kTileSize = 16;
 }  // namespace
 
 void DebrisStage::release() {
     simProgram_.release();
     atlasProgram_.release();
     renderProgram_.release();
+    tilesProgram_.release();
     failed_ = false;
     canvas_.release();
     canvasSize_.reset();
+    tiles_.release();
+    tilesSize_.reset();
     releaseState();
 }
 
 bool DebrisStage::compile() {
-    if (simProgram_.isReady() && renderProgram_.isReady() && atlasProgram_.isReady()) return true;
+    if (simProgram_.isReady() && renderProgram_.isReady() && atlasProgram_.isReady() && tilesProgram_.isReady()) {
+        return true;
+    }
     if (failed_) return false;
     const char* vertex = shaders::passthroughVertex();
     if (simProgram_.compile(vertex, glsl::debris_sim_pass) && renderProgram_.compile(vertex, glsl::debris_render_pass) &&
-        atlasProgram_.compile(vertex, glsl::debris_atlas_pass)) {
+        atlasProgram_.compile(vertex, glsl::debris_atlas_pass) && tilesProgram_.compile(vertex, glsl::debris_tiles_pass)) {
         return true;
     }
     simProgram_.release();
     renderProgram_.release();
     atlasProgram_.release();
+    tilesProgram_.release();
     failed_ = true;
     return false;
 }
@@ -67,7 +77,12 @@ pipeline::RenderTarget* DebrisStage::canvas(const pipeline::FrameContext& f) {
         }
         return true;
     });
-    return change == pipeline::TargetSize::Change::Failed ? nullptr : canvas_.target();
+    if (change == pipeline::TargetSize::Change::Failed) return nullptr;
+    const int tilesWide = (std::max(f.host[2], 1) + kTileSize - 1) / kTileSize;
+    const int tilesHigh = (std::max(f.host[3], 1) + kTileSize - 1) / kTileSize;
+    const auto tiles = tilesSize_.ensure(tilesWide, tilesHigh, tiles_.exists(),
+                                         [&] { return tiles_.recreate(tilesWide, tilesHigh, GL_RGBA32UI); });
+    return tiles == pipeline::TargetSize::Change::Failed ? nullptr : canvas_.target();
 }
 
 void DebrisStage::releaseState() {
@@ -83,7 +98,7 @@ void DebrisStage::run(const pipeline::FrameContext& f) {
     const MaterialRow& m = kMaterials[f.params.materialRow];
     const pipeline::FrameParams& p = f.params;
     const pipeline::RenderTarget& canvas = *canvas_.target();
-    const zt::ffgl::Quad& quad = *f.quad;
+    const ffgl::Quad& quad = *f.quad;
     const float aspect =
         canvas.height() < 1 ? 1.7778f : static_cast<float>(canvas.width()) / static_cast<float>(canvas.height());
     const float dt = f.dt;
@@ -104,7 +119,7 @@ void DebrisStage::run(const pipeline::FrameContext& f) {
                             {5, f.fields.mask},
                             {6, motion},
                             {7, state_[3][i].texture()}},
-                           [&](zt::ffgl::Program& program) {
+                           [&](ffgl::Program& program) {
                                program.setInt("fxTex", 0);
                                program.setInt("s0Tex", 1);
                                program.setInt("s1Tex", 2);
@@ -143,7 +158,7 @@ void DebrisStage::run(const pipeline::FrameContext& f) {
                         {1, atlas_[i].texture()},
                         {2, state_[0][i ^ 1].texture()},
                         {3, state_[2][i ^ 1].texture()}},
-                       [&](zt::ffgl::Program& program) {
+                       [&](ffgl::Program& program) {
                            program.setInt("fxTex", 0);
                            program.setInt("prevAtlas", 1);
                            program.setInt("s0Tex", 2);
@@ -153,20 +168,46 @@ void DebrisStage::run(const pipeline::FrameContext& f) {
     index_ ^= 1;
     const int n = index_;
 
+    // Which pieces each tile of the output has to look at.
+    const float outWidth = static_cast<float>(std::max(f.host[2], 1));
+    const float outHeight = static_cast<float>(std::max(f.host[3], 1));
+    pipeline::drawPass(quad, tilesProgram_, tiles_,
+                       {{0, state_[0][n].texture()},
+                        {1, state_[1][n].texture()},
+                        {2, state_[2][n].texture()},
+                        {3, state_[3][n].texture()}},
+                       [&](ffgl::Program& program) {
+                           program.setInt("s0Tex", 0);
+                           program.setInt("s1Tex", 1);
+                           program.setInt("s2Tex", 2);
+                           program.setInt("s3Tex", 3);
+                           program.setFloat("aspect", aspect);
+                           program.setFloat("lastDt", dt);
+                           program.setFloat("mStretch", m.mStretch);
+                           program.setFloat("mExpand", m.mExpand);
+                           program.setFloat("mFlutA", m.mFlutA);
+                           program.setVec2("outSize", outWidth, outHeight);
+                           program.setFloat("tileSize", static_cast<float>(kTileSize));
+                       });
+
     // The render pass draws the frame's output into the host's framebuffer,
     // whose viewport every pass above has given back.
-    zt::ffgl::Program& r = renderProgram_;
-    zt::ffgl::ScopedProgram use(r.name());
-    zt::ffgl::ScopedTextures textures;
+    ffgl::Program& r = renderProgram_;
+    ffgl::ScopedProgram use(r.name());
+    ffgl::ScopedTextures textures;
     textures.bind(0, canvas.texture());
     textures.bind(1, atlas_[n].texture());
     for (int k = 0; k < 4; ++k) textures.bind(2 + k, state_[k][n].texture());
+    textures.bind(6, tiles_.texture());
     r.setInt("fxTex", 0);
     r.setInt("atlasTex", 1);
     r.setInt("s0Tex", 2);
     r.setInt("s1Tex", 3);
     r.setInt("s2Tex", 4);
     r.setInt("s3Tex", 5);
+    r.setInt("tileTex", 6);
+    r.setVec2("tileOrigin", static_cast<float>(f.host[0]), static_cast<float>(f.host[1]));
+    r.setFloat("tileSize", static_cast<float>(kTileSize));
     r.setFloat("aspect", aspect);
     r.setFloat("ptime", particleClock_);
     r.setFloat("lastDt", dt);
@@ -180,6 +221,14 @@ void DebrisStage::run(const pipeline::FrameContext& f) {
     r.setFloat("mFlutW", m.mFlutW);
     r.setInt("mShape", m.mShape);
     quad.draw();
+    lastInputs_ = RenderInputs{canvas.texture(),
+                               atlas_[n].texture(),
+                               {state_[0][n].texture(), state_[1][n].texture(), state_[2][n].texture(),
+                                state_[3][n].texture()},
+                               aspect,
+                               particleClock_,
+                               dt,
+                               p.materialRow};
 }
 
 }  // namespace zt::debris

@@ -29,21 +29,39 @@ public:
     // read and seed the pieces the GPU keeps.
     GLuint stateTexture(int k) const { return state_[k & 3][index_].texture(); }
 
+    // What the last render pass read, so tests can draw the same frame with
+    // another program and compare.
+    struct RenderInputs {
+        GLuint canvas = 0;
+        GLuint atlas = 0;
+        GLuint state[4] = {0, 0, 0, 0};
+        float aspect = 0.0f;
+        float particleClock = 0.0f;
+        float dt = 0.0f;
+        int materialRow = -1;
+    };
+    const RenderInputs& lastRenderInputs() const { return lastInputs_; }
+
 private:
     bool compile();
     void releaseState();
 
     const bool motion_;
-    zt::ffgl::Program simProgram_;
-    zt::ffgl::Program atlasProgram_;
-    zt::ffgl::Program renderProgram_;
+    ffgl::Program simProgram_;
+    ffgl::Program atlasProgram_;
+    ffgl::Program renderProgram_;
+    ffgl::Program tilesProgram_;
     bool failed_ = false;  // a program failed to compile; not tried again until release
     pipeline::SharedTargetSlot canvas_;
     pipeline::TargetSize canvasSize_;
     pipeline::RenderTarget state_[4][2];
     pipeline::RenderTarget atlas_[2];
+    // The pieces each tile of the output has to look at, one texel a tile.
+    pipeline::RenderTarget tiles_;
+    pipeline::TargetSize tilesSize_;
     int index_ = 0;
     uint32_t frame_ = 0;
+    RenderInputs lastInputs_;
     float particleClock_ = 0.0f;
 };
 

@@ -9,6 +9,7 @@ const std::vector<std::pair<const char*, const char*>>& passPrograms() {
         {"debris_sim_pass", glsl::debris_sim_pass},
         {"debris_atlas_pass", glsl::debris_atlas_pass},
         {"debris_render_pass", glsl::debris_render_pass},
+        {"debris_tiles_pass", glsl::debris_tiles_pass},
     };
     return programs;
 }

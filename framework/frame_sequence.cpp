@@ -12,7 +12,7 @@ namespace zt::framework {
 
 namespace {
 
-float valueOr(const zt::ffglqs::Param* p, float fallback) { return p ? p->value() : fallback; }
+float valueOr(const ffglqs::Param* p, float fallback) { return p ? p->value() : fallback; }
 
 }  // namespace
 
@@ -44,15 +44,15 @@ pipeline::FrameParams FXBase::readParams() const {
     return p;
 }
 
-FFResult FXBase::Render(zt::ffgl::ProcessRecord* frame) {
+FFResult FXBase::Render(ffgl::ProcessRecord* frame) {
     if (frame == nullptr || frame->numInputTextures == 0 || frame->inputTextures == nullptr ||
         frame->inputTextures[0] == nullptr) {
-        return zt::ffgl::kFailure;
+        return ffgl::kFailure;
     }
-    const zt::ffgl::TextureRecord& input = *frame->inputTextures[0];
+    const ffgl::TextureRecord& input = *frame->inputTextures[0];
     // A zero hardware size would make the picture's share of its texture
     // infinite or NaN in every pass.
-    if (input.hardwareWidth == 0 || input.hardwareHeight == 0) return zt::ffgl::kFailure;
+    if (input.hardwareWidth == 0 || input.hardwareHeight == 0) return ffgl::kFailure;
 
     pipeline::FrameContext f;
     f.plugin = this;
@@ -62,7 +62,7 @@ FFResult FXBase::Render(zt::ffgl::ProcessRecord* frame) {
     f.maxV = static_cast<float>(input.height) / static_cast<float>(input.hardwareHeight);
     f.grid = pipeline::FieldGrid::forViewport(viewport().width, viewport().height);
     const auto fieldTargets = fields_->allocate(f.grid);
-    if (fieldTargets == pipeline::TargetSize::Change::Failed) return zt::ffgl::kFailure;
+    if (fieldTargets == pipeline::TargetSize::Change::Failed) return ffgl::kFailure;
     // New physics targets start from rest: the next interval is the default.
     if (fieldTargets == pipeline::TargetSize::Change::Made) frameInterval_.restart();
 
@@ -113,7 +113,7 @@ FFResult FXBase::Render(zt::ffgl::ProcessRecord* frame) {
 
     diagnostics::passReport();
     perfLog_.frameEnd(f.host[2], f.host[3], f.scale);
-    return zt::ffgl::kSuccess;
+    return ffgl::kSuccess;
 }
 
 }  // namespace zt::framework

@@ -11,19 +11,19 @@ namespace zt::framework {
 namespace {
 
 ParamPtr range(const char* name, float defaultValue, float min, float max) {
-    return std::make_shared<zt::ffglqs::ParamRange>(name, defaultValue, zt::ffglqs::ParamRange::Range{min, max});
+    return std::make_shared<ffglqs::ParamRange>(name, defaultValue, ffglqs::ParamRange::Range{min, max});
 }
 
 template <size_t N>
 ParamPtr option(const char* name, const char* const (&labels)[N], uint32_t defaultIndex) {
-    return std::make_shared<zt::ffglqs::ParamOption>(name, std::vector<std::string>(std::begin(labels), std::end(labels)),
+    return std::make_shared<ffglqs::ParamOption>(name, std::vector<std::string>(std::begin(labels), std::end(labels)),
                                                  defaultIndex);
 }
 
 ParamPtr materialOption() {
     std::vector<std::string> labels{"None", "Auto"};
     labels.insert(labels.end(), std::begin(debris::kMaterialNames), std::end(debris::kMaterialNames));
-    return std::make_shared<zt::ffglqs::ParamOption>("Material", std::move(labels), kMaterialNone);
+    return std::make_shared<ffglqs::ParamOption>("Material", std::move(labels), kMaterialNone);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace zt::framework {
 
-using ParamPtr = std::shared_ptr<zt::ffglqs::Param>;
+using ParamPtr = std::shared_ptr<ffglqs::Param>;
 
 // "Motion_Mode"
 enum MotionMode : int { kNoMotion = 0, kMotion = 1 };

@@ -91,9 +91,9 @@ FFResult FXBase::Init() {
     // The stages compile what they need from the first frame; the first
     // failure fails the instance.
     for (pipeline::Stage* stage : stages_) {
-        if (!stage->init()) return zt::ffgl::kFailure;
+        if (!stage->init()) return ffgl::kFailure;
     }
-    return zt::ffgl::kSuccess;
+    return ffgl::kSuccess;
 }
 
 void FXBase::Clean() {

@@ -24,13 +24,13 @@
 
 namespace zt::framework {
 
-class FXBase : public zt::ffglqs::Effect, private pipeline::MainDrawHooks {
+class FXBase : public ffglqs::Effect, private pipeline::MainDrawHooks {
 public:
     FXBase();
     ~FXBase() override;
 
     FFResult Init() override;
-    FFResult Render(zt::ffgl::ProcessRecord* frame) override;
+    FFResult Render(ffgl::ProcessRecord* frame) override;
     void Clean() override;
 
     // Points where an effect adds work to the frame; empty by default.
@@ -50,6 +50,10 @@ public:
     // Current entry of debris state pair k (0..3), 0 before it exists; lets
     // tests read and seed the pieces the GPU keeps.
     GLuint debrisStateTexture(int k) const { return debris_ ? debris_->stateTexture(k) : 0; }
+    // What the last debris render pass read (nothing before one ran).
+    debris::DebrisStage::RenderInputs debrisRenderInputs() const {
+        return debris_ ? debris_->lastRenderInputs() : debris::DebrisStage::RenderInputs{};
+    }
 
 protected:
     // Called once, at the end of the effect's constructor, after the effect
@@ -72,21 +76,21 @@ protected:
 private:
     // The framework's parameters, found once at set-up.
     struct Params {
-        const zt::ffglqs::Param* motionMode = nullptr;
-        const zt::ffglqs::Param* motion = nullptr;
-        const zt::ffglqs::Param* motionSens = nullptr;
-        const zt::ffglqs::Param* motionDecay = nullptr;
-        const zt::ffglqs::Param* debris = nullptr;
-        const zt::ffglqs::Param* collide = nullptr;
-        const zt::ffglqs::Param* ground = nullptr;
-        const zt::ffglqs::Param* material = nullptr;
-        const zt::ffglqs::Param* edgeSmooth = nullptr;
-        const zt::ffglqs::Param* inertia = nullptr;
-        const zt::ffglqs::Param* scope = nullptr;
-        const zt::ffglqs::Param* maskSource = nullptr;
-        const zt::ffglqs::Param* lumaKey = nullptr;
-        const zt::ffglqs::Param* renderScale = nullptr;
-        const zt::ffglqs::Param* delay = nullptr;  // the effect's own, if it has one
+        const ffglqs::Param* motionMode = nullptr;
+        const ffglqs::Param* motion = nullptr;
+        const ffglqs::Param* motionSens = nullptr;
+        const ffglqs::Param* motionDecay = nullptr;
+        const ffglqs::Param* debris = nullptr;
+        const ffglqs::Param* collide = nullptr;
+        const ffglqs::Param* ground = nullptr;
+        const ffglqs::Param* material = nullptr;
+        const ffglqs::Param* edgeSmooth = nullptr;
+        const ffglqs::Param* inertia = nullptr;
+        const ffglqs::Param* scope = nullptr;
+        const ffglqs::Param* maskSource = nullptr;
+        const ffglqs::Param* lumaKey = nullptr;
+        const ffglqs::Param* renderScale = nullptr;
+        const ffglqs::Param* delay = nullptr;  // the effect's own, if it has one
     };
 
     pipeline::FrameParams readParams() const;

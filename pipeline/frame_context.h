@@ -59,9 +59,9 @@ struct TexelTexture {
 };
 
 struct FrameContext {
-    const zt::ffglqs::Plugin* plugin = nullptr;  // default uniforms of the effect's programs
-    const zt::ffgl::Quad* quad = nullptr;
-    zt::ffgl::TextureRecord input{0, 0, 0, 0, 0};
+    const ffglqs::Plugin* plugin = nullptr;  // default uniforms of the effect's programs
+    const ffgl::Quad* quad = nullptr;
+    ffgl::TextureRecord input{0, 0, 0, 0, 0};
     float maxU = 1.0f;
     float maxV = 1.0f;
     FieldGrid grid;

@@ -18,10 +18,10 @@ public:
         program_.release();
         failed_ = false;
     }
-    zt::ffgl::Program& program() { return program_; }
+    ffgl::Program& program() { return program_; }
 
 private:
-    zt::ffgl::Program program_;
+    ffgl::Program program_;
     bool failed_ = false;
 };
 

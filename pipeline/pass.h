@@ -19,12 +19,12 @@ struct TextureUnit {
 };
 
 template <typename SetUniforms>
-void drawPass(const zt::ffgl::Quad& quad, zt::ffgl::Program& program, const RenderTarget& target,
+void drawPass(const ffgl::Quad& quad, ffgl::Program& program, const RenderTarget& target,
               std::initializer_list<TextureUnit> textures, SetUniforms&& setUniforms) {
-    zt::ffgl::ScopedFramebuffer framebuffer(target.framebuffer());
-    zt::ffgl::ScopedViewport viewport(0, 0, target.width(), target.height());
-    zt::ffgl::ScopedProgram use(program.name());
-    zt::ffgl::ScopedTextures bound;
+    ffgl::ScopedFramebuffer framebuffer(target.framebuffer());
+    ffgl::ScopedViewport viewport(0, 0, target.width(), target.height());
+    ffgl::ScopedProgram use(program.name());
+    ffgl::ScopedTextures bound;
     for (const TextureUnit& t : textures) bound.bind(t.unit, t.texture);
     setUniforms(program);
     quad.draw();

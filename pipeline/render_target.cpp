@@ -27,11 +27,15 @@ bool RenderTarget::create(int width, int height, GLenum internalFormat) {
     GLint allocatedWidth = 0;
     GLint allocatedHeight = 0;
     {
-        zt::ffgl::ScopedTexture2D bind(0, texture_);
-        const GLenum type = internalFormat == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_FLOAT;
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, GL_RGBA, type, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        ffgl::ScopedTexture2D bind(0, texture_);
+        // Integer targets hold bit sets: read exactly, never filtered.
+        const bool integer = internalFormat == GL_RGBA32UI;
+        const GLenum type = integer ? GL_UNSIGNED_INT : internalFormat == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_FLOAT;
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0,
+                     integer ? GL_RGBA_INTEGER : GL_RGBA, type, nullptr);
+        const GLint filter = integer ? GL_NEAREST : GL_LINEAR;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
@@ -49,7 +53,7 @@ bool RenderTarget::create(int width, int height, GLenum internalFormat) {
     glGenFramebuffers(1, &framebuffer_);
     GLenum status;
     {
-        zt::ffgl::ScopedFramebuffer bind(framebuffer_);
+        ffgl::ScopedFramebuffer bind(framebuffer_);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
         status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     }
@@ -76,9 +80,9 @@ bool RenderTarget::recreate(int width, int height, GLenum internalFormat) {
 
 void RenderTarget::clear() {
     if (!exists()) return;
-    zt::ffgl::ScopedFramebuffer bind(framebuffer_);
-    zt::ffgl::ScopedViewport viewport(0, 0, width_, height_);
-    zt::ffgl::ScopedClearColor colour(0.0f, 0.0f, 0.0f, 0.0f);
+    ffgl::ScopedFramebuffer bind(framebuffer_);
+    ffgl::ScopedViewport viewport(0, 0, width_, height_);
+    ffgl::ScopedClearColor colour(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 }
 

@@ -16,7 +16,9 @@ public:
     RenderTarget& operator=(const RenderTarget&) = delete;
 
     // Fails, changing nothing, when the target already exists; a failed
-    // creation leaves it released. Framebuffer bindings are kept.
+    // creation leaves it released. Framebuffer bindings are kept. Formats:
+    // RGBA8, RGBA16, RGBA16F, RGBA32F (filtered) and RGBA32UI (bit sets,
+    // read with texelFetch).
     bool create(int width, int height, GLenum internalFormat);
     void release();
     // Release, then create.

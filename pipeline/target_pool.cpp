@@ -39,7 +39,7 @@ SharedTargetSlot::~SharedTargetSlot() {
 }
 
 bool SharedTargetSlot::acquire(int width, int height) {
-    void* context = zt::ffgl::currentGLContext();
+    void* context = ffgl::currentGLContext();
     if (shared_ != nullptr && matches(*shared_, context, width, height)) return true;
     release();
     for (SharedTarget* s : pool()) {

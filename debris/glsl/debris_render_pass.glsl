@@ -10,6 +10,9 @@ uniform sampler2D s0Tex;
 uniform sampler2D s1Tex;
 uniform sampler2D s2Tex;
 uniform sampler2D s3Tex;
+uniform usampler2D tileTex;
+uniform vec2 tileOrigin;
+uniform float tileSize;
 uniform float aspect;
 uniform float ptime;
 uniform float lastDt;
@@ -25,8 +28,6 @@ uniform int mShape;
 in vec2 uv;
 out vec4 fragColor;
 
-// Camera distance in canvas heights in front of the body's plane.
-const float DCAM = 2.0;
 // Key light towards the upper left and the viewer.
 const vec3 Lk = vec3( -0.4472, 0.6202, 0.6202 );
 
@@ -51,32 +52,7 @@ vec3 tileCentre( int idx, vec3 d ) { return unpm( tileAt( idx, vec2( 0.5 ) ), d 
 
 float maxc( vec3 c ) { return max( max( c.r, c.g ), c.b ); }
 
-// Where a piece appears and how far it can reach: perspective from depth
-// (nearer pieces are bigger), stretch, expansion, flutter and one frame of
-// travel.
-struct Reach
-{
-    float persp;
-    vec2 cp;
-    vec2 vP;
-    float spd;
-    float sz0;
-    float ext;
-    vec2 dp0;
-};
-
-Reach reachOf( vec4 S0, vec4 S2, vec4 S3, vec2 P, vec2 ctr )
-{
-    Reach r;
-    r.persp = DCAM / max( DCAM + pieceDepth( S3 ), 0.35 );
-    r.cp = ctr + ( vec2( piecePos( S0 ).x * aspect, piecePos( S0 ).y ) - ctr ) * r.persp;
-    r.vP = vec2( pieceVel( S0 ).x * aspect, pieceVel( S0 ).y ) * r.persp;
-    r.spd = length( r.vP );
-    r.sz0 = pieceSize( S2 ) * r.persp;
-    r.ext = r.sz0 * ( 1.0 + 8.0 * mStretch * r.spd ) * ( 1.0 + mExpand ) * 1.7 + 0.2 * mFlutA + 1.5 * r.spd * lastDt;
-    r.dp0 = P - r.cp;
-    return r;
-}
+#include "debris_reach.glsl"
 
 // Room light around the pixel and the floor colour below it: fetched only
 // when a lit piece covers the pixel, since most pixels have none.
@@ -110,37 +86,12 @@ void main()
     int shape = mShape;
     bool shadowRow = uv.y < 0.08;
 
-    // Every pixel sweeps all 96 pieces with the cheap reach test and keeps
-    // the near ones in a bit set; only those are shaded below. A SIMD
-    // rasteriser runs both sides of a branch, so skipping the shading inside
-    // one loop would still pay it everywhere; a loop over set bits ends as
-    // soon as every pixel of a block is done.
-    uint nearBits[3] = uint[3]( 0u, 0u, 0u );
-    for( int idx = 0; idx < 96; ++idx )
-    {
-        vec4 S0 = pieceRow( s0Tex, idx );
-        Reach r = reachOf( S0, pieceRow( s2Tex, idx ), pieceRow( s3Tex, idx ), P, ctr );
-
-        // The contact shadow reaches beyond the piece, so it comes before culling.
-        float hgt = piecePos( S0 ).y - 0.03;
-        if( shadowRow && hgt < 0.2 && pieceLife( pieceRow( s1Tex, idx ) ) >= 0.001 )
-        {
-            vec2 sp = vec2( P.x - r.cp.x, 5.0 * ( P.y - 0.03 ) );
-            float sh = 0.5 * exp( -dot( sp, sp ) / max( 2.0 * r.sz0 * r.sz0, 1e-6 ) ) * exp( -12.0 * max( hgt, 0.0 ) );
-            // Written as a comparison so a non-finite piece cannot poison the maximum.
-            if( sh > shadow )
-                shadow = sh;
-        }
-
-        // Negated tests so that a piece with non-finite state is skipped.
-        if( !( dot( r.dp0, r.dp0 ) <= r.ext * r.ext ) )
-            continue;
-        if( !( pieceLife( pieceRow( s1Tex, idx ) ) > 0.0 ) )
-            continue;
-        nearBits[idx / 32] |= 1u << uint( idx % 32 );
-    }
-
-    // Lowest piece first, so the layering is that of one loop over all.
+    // The pieces of this pixel's tile: those that can reach one of its
+    // pixels, and on floor rows those whose shadow may fall there. Each is
+    // tested again for this pixel, lowest first, so the layering is that of
+    // one loop over all 96.
+    uvec4 tile = texelFetch( tileTex, ivec2( ( gl_FragCoord.xy - tileOrigin ) / tileSize ), 0 );
+    uint nearBits[3] = uint[3]( tile.x, tile.y, tile.z );
     for( ;; )
     {
         int word = nearBits[0] != 0u ? 0 : ( nearBits[1] != 0u ? 1 : 2 );
@@ -154,6 +105,23 @@ void main()
         vec4 S2 = pieceRow( s2Tex, idx );
         vec4 S3 = pieceRow( s3Tex, idx );
         Reach r = reachOf( S0, S2, S3, P, ctr );
+
+        // The contact shadow reaches beyond the piece, so it comes before culling.
+        float hgt = piecePos( S0 ).y - 0.03;
+        if( shadowRow && hgt < 0.2 && pieceLife( S1 ) >= 0.001 )
+        {
+            vec2 sp = vec2( P.x - r.cp.x, 5.0 * ( P.y - 0.03 ) );
+            float sh = 0.5 * exp( -dot( sp, sp ) / max( 2.0 * r.sz0 * r.sz0, 1e-6 ) ) * exp( -12.0 * max( hgt, 0.0 ) );
+            // Written as a comparison so a non-finite piece cannot poison the maximum.
+            if( sh > shadow )
+                shadow = sh;
+        }
+
+        // Negated tests so that a piece with non-finite state is skipped.
+        if( !( dot( r.dp0, r.dp0 ) <= r.ext * r.ext ) )
+            continue;
+        if( !( pieceLife( S1 ) > 0.0 ) )
+            continue;
         float persp = r.persp;
         vec2 cp = r.cp;
         vec2 vP = r.vP;

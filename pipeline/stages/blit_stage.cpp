@@ -18,9 +18,9 @@ pipeline::RenderTarget* BlitStage::canvas(const pipeline::FrameContext& f) {
 }
 
 void BlitStage::run(const pipeline::FrameContext& f) {
-    zt::ffgl::Program& program = program_.program();
-    zt::ffgl::ScopedProgram use(program.name());
-    zt::ffgl::ScopedTextures textures;
+    ffgl::Program& program = program_.program();
+    ffgl::ScopedProgram use(program.name());
+    ffgl::ScopedTextures textures;
     textures.bind(0, f.canvas->texture());
     program.setInt("src", 0);
     f.quad->draw();

@@ -45,7 +45,7 @@ pipeline::EchoTextures EchoStage::run(const pipeline::FrameContext& f) {
         const int first = fresh ? 0 : write_;
         const int last = fresh ? n - 1 : write_;
         for (int slot = first; slot <= last; ++slot) {
-            pipeline::drawPass(*f.quad, program_, slots_[slot], {{0, f.frameInput}}, [&](zt::ffgl::Program& program) {
+            pipeline::drawPass(*f.quad, program_, slots_[slot], {{0, f.frameInput}}, [&](ffgl::Program& program) {
                 program.setInt("inputTexture", 0);
                 program.setVec2("maxUV", f.maxU, f.maxV);
             });

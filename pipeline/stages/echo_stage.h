@@ -24,7 +24,7 @@ private:
     const float scale_;
     const double interval_;
 
-    zt::ffgl::Program program_;
+    ffgl::Program program_;
     pipeline::RenderTarget slots_[4];
     pipeline::TargetSize size_;
     int write_ = 0;

@@ -23,7 +23,7 @@ bool FieldStage::init() {
 }
 
 void FieldStage::release() {
-    for (zt::ffgl::Program* p :
+    for (ffgl::Program* p :
          {&maskProgram_, &blurProgram_, &maskSmoothProgram_, &motionProgram_, &physicsProgram_, &inertiaProgram_}) {
         p->release();
     }
@@ -72,21 +72,21 @@ pipeline::FieldTextures FieldStage::run(const pipeline::FrameContext& f) {
     const pipeline::FrameParams& p = f.params;
     const float texelU = f.grid.texelU();
     const float texelV = f.grid.texelV();
-    const zt::ffgl::Quad& quad = *f.quad;
+    const ffgl::Quad& quad = *f.quad;
 
-    pipeline::drawPass(quad, maskProgram_, rawMask_, {{0, f.frameInput}}, [&](zt::ffgl::Program& program) {
+    pipeline::drawPass(quad, maskProgram_, rawMask_, {{0, f.frameInput}}, [&](ffgl::Program& program) {
         program.setInt("inputTexture", 0);
         program.setVec2("maxUV", f.maxU, f.maxV);
         program.setVec2("fieldTexel", texelU, texelV);
         program.setFloat("maskMode", p.maskMode);
         program.setFloat("lumaKey", p.lumaKey);
     });
-    pipeline::drawPass(quad, blurProgram_, blurScratch_, {{0, rawMask_.texture()}}, [&](zt::ffgl::Program& program) {
+    pipeline::drawPass(quad, blurProgram_, blurScratch_, {{0, rawMask_.texture()}}, [&](ffgl::Program& program) {
         program.setInt("src", 0);
         program.setVec2("dir", texelU, 0.0f);
         program.setFloat("passIndex", 0.0f);
     });
-    pipeline::drawPass(quad, blurProgram_, rawMask_, {{0, blurScratch_.texture()}}, [&](zt::ffgl::Program& program) {
+    pipeline::drawPass(quad, blurProgram_, rawMask_, {{0, blurScratch_.texture()}}, [&](ffgl::Program& program) {
         program.setInt("src", 0);
         program.setVec2("dir", 0.0f, texelV);
         program.setFloat("passIndex", 1.0f);
@@ -95,7 +95,7 @@ pipeline::FieldTextures FieldStage::run(const pipeline::FrameContext& f) {
     // Smoothing and motion step with the interval measured last frame.
     const float amin = p.edgeSmooth > 0.001f ? 1.0f - pipeline::retained(0.9f * p.edgeSmooth, f.previousDt) : 1.0f;
     pipeline::drawPass(quad, maskSmoothProgram_, mask_.other(),
-                       {{0, rawMask_.texture()}, {1, mask_.current().texture()}}, [&](zt::ffgl::Program& program) {
+                       {{0, rawMask_.texture()}, {1, mask_.current().texture()}}, [&](ffgl::Program& program) {
                            program.setInt("curTex", 0);
                            program.setInt("prevTex", 1);
                            program.setFloat("amin", amin);
@@ -106,7 +106,7 @@ pipeline::FieldTextures FieldStage::run(const pipeline::FrameContext& f) {
     if (motion_) {
         const float decay = pipeline::retained(std::clamp(p.motionDecay, 0.0f, 0.999f), f.previousDt);
         pipeline::drawPass(quad, motionProgram_, motionPair_.other(),
-                           {{0, f.frameInput}, {1, motionPair_.current().texture()}}, [&](zt::ffgl::Program& program) {
+                           {{0, f.frameInput}, {1, motionPair_.current().texture()}}, [&](ffgl::Program& program) {
                                program.setInt("inputTexture", 0);
                                program.setInt("prevTex", 1);
                                program.setVec2("maxUV", f.maxU, f.maxV);
@@ -123,7 +123,7 @@ pipeline::FieldTextures FieldStage::run(const pipeline::FrameContext& f) {
         const pipeline::RenderTarget& target = stage == 0 ? spring_[i ^ 1] : physics_.other();
         pipeline::drawPass(quad, physicsProgram_, target,
                            {{0, mask_.current().texture()}, {1, physics_.current().texture()}, {2, spring_[i].texture()}},
-                           [&](zt::ffgl::Program& program) {
+                           [&](ffgl::Program& program) {
                                program.setInt("fieldTex", 0);
                                program.setInt("physTex", 1);
                                program.setInt("physVTex", 2);
@@ -139,7 +139,7 @@ pipeline::FieldTextures FieldStage::run(const pipeline::FrameContext& f) {
     if (f.inertiaPre && p.inertia > 0.0f && inertiaField_.exists()) {
         const float aspYX = static_cast<float>(f.host[3]) / static_cast<float>(std::max(f.host[2], 1));
         pipeline::drawPass(quad, inertiaProgram_, inertiaField_, {{0, physics_.current().texture()}},
-                           [&](zt::ffgl::Program& program) {
+                           [&](ffgl::Program& program) {
                                program.setInt("physTex", 0);
                                program.setFloat("aspYX", aspYX);
                            });

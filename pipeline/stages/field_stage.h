@@ -31,12 +31,12 @@ private:
     const bool motion_;
     const bool genericInertia_;
 
-    zt::ffgl::Program maskProgram_;
-    zt::ffgl::Program blurProgram_;
-    zt::ffgl::Program maskSmoothProgram_;
-    zt::ffgl::Program motionProgram_;
-    zt::ffgl::Program physicsProgram_;
-    zt::ffgl::Program inertiaProgram_;
+    ffgl::Program maskProgram_;
+    ffgl::Program blurProgram_;
+    ffgl::Program maskSmoothProgram_;
+    ffgl::Program motionProgram_;
+    ffgl::Program physicsProgram_;
+    ffgl::Program inertiaProgram_;
 
     pipeline::TargetSize size_;
     pipeline::RenderTarget rawMask_;

@@ -7,16 +7,16 @@
 namespace zt::stages {
 
 void MainPass::run(const pipeline::FrameContext& f) {
-    zt::ffgl::Program& shader = program_;
-    zt::ffgl::ScopedProgram use(shader.name());
+    ffgl::Program& shader = program_;
+    ffgl::ScopedProgram use(shader.name());
     // Without a canvas the pass draws into the host's framebuffer with the
     // host's viewport, as bound on entry.
-    std::optional<zt::ffgl::ScopedFramebuffer> framebuffer;
-    std::optional<zt::ffgl::ScopedViewport> viewport;
+    std::optional<ffgl::ScopedFramebuffer> framebuffer;
+    std::optional<ffgl::ScopedViewport> viewport;
     if (f.canvas != nullptr) {
         framebuffer.emplace(f.canvas->framebuffer());
         viewport.emplace(0, 0, f.canvas->width(), f.canvas->height());
-        zt::ffgl::ScopedClearColor clear(0.0f, 0.0f, 0.0f, 0.0f);
+        ffgl::ScopedClearColor clear(0.0f, 0.0f, 0.0f, 0.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         shader.setVec2("resolution", static_cast<float>(f.canvas->width()), static_cast<float>(f.canvas->height()));
     }
@@ -31,7 +31,7 @@ void MainPass::run(const pipeline::FrameContext& f) {
                      {"echoTex1", 10},    {"echoTex2", 11},   {"echoTex3", 12}, {"inertiaField", 15}};
     for (const auto& s : kSamplers) shader.setInt(s.name, s.unit);
 
-    zt::ffgl::ScopedTextures textures;
+    ffgl::ScopedTextures textures;
     textures.bind(0, f.frameInput);
     textures.bind(1, f.fields.mask);
     if (f.fields.motion != 0) textures.bind(3, f.fields.motion);

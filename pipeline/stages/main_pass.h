@@ -13,14 +13,14 @@ public:
     // `program`: the effect's main program, compiled and released by the
     // effect's base; `hooks` run around the draw; `genericInertia` as for
     // the field stage.
-    MainPass(zt::ffgl::Program& program, pipeline::MainDrawHooks& hooks, bool genericInertia)
+    MainPass(ffgl::Program& program, pipeline::MainDrawHooks& hooks, bool genericInertia)
         : program_(program), hooks_(hooks), genericInertia_(genericInertia) {}
 
     void release() override {}
     void run(const pipeline::FrameContext& frame);
 
 private:
-    zt::ffgl::Program& program_;
+    ffgl::Program& program_;
     pipeline::MainDrawHooks& hooks_;
     const bool genericInertia_;
 };

@@ -26,10 +26,10 @@ pipeline::TexelTexture PreStage::run(const pipeline::FrameContext& f) {
 
     const float texelU = 1.0f / static_cast<float>(size_.width());
     const float texelV = 1.0f / static_cast<float>(size_.height());
-    zt::ffgl::ScopedFramebuffer framebuffer(target_.framebuffer());
-    zt::ffgl::ScopedViewport viewport(0, 0, size_.width(), size_.height());
-    zt::ffgl::ScopedProgram use(program_.name());
-    zt::ffgl::ScopedTextures textures;
+    ffgl::ScopedFramebuffer framebuffer(target_.framebuffer());
+    ffgl::ScopedViewport viewport(0, 0, size_.width(), size_.height());
+    ffgl::ScopedProgram use(program_.name());
+    ffgl::ScopedTextures textures;
     bindServiceInputs(program_, textures, f);
     program_.setVec2("resolution", static_cast<float>(f.size.width), static_cast<float>(f.size.height));
     program_.setVec2("preTexel", texelU, texelV);

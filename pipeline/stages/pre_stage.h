@@ -33,7 +33,7 @@ private:
     const PreConfig config_;
     const std::string vertex_;
     const std::string fragment_;
-    zt::ffgl::Program program_;
+    ffgl::Program program_;
     pipeline::RenderTarget target_;
     pipeline::TargetSize size_;
 };

@@ -8,7 +8,7 @@
 
 namespace zt::stages {
 
-inline void bindServiceInputs(zt::ffgl::Program& p, zt::ffgl::ScopedTextures& textures, const pipeline::FrameContext& f) {
+inline void bindServiceInputs(ffgl::Program& p, ffgl::ScopedTextures& textures, const pipeline::FrameContext& f) {
     f.plugin->setDefaultUniforms(p);
     textures.bind(0, f.frameInput);
     p.setInt("inputTexture", 0);

@@ -76,7 +76,7 @@ StabiliseStage::Output StabiliseStage::run(const pipeline::FrameContext& f) {
     const float amin = 1.0f - pipeline::retained(0.9f * p.edgeSmooth, f.previousDt);
     const float warm = stabilised_.warm();
     pipeline::drawPass(*f.quad, stabiliseProgram_, stabilised_.other(),
-                       {{0, f.input.handle}, {1, stabilised_.current().texture()}}, [&](zt::ffgl::Program& program) {
+                       {{0, f.input.handle}, {1, stabilised_.current().texture()}}, [&](ffgl::Program& program) {
                            program.setInt("inputTexture", 0);
                            program.setInt("prevTex", 1);
                            program.setFloat("amin", amin);
@@ -92,7 +92,7 @@ StabiliseStage::Output StabiliseStage::run(const pipeline::FrameContext& f) {
         const float revealWarm = reveal_.warmup <= 0 && stabilised_.warmup <= 0 ? 1.0f : 0.0f;
         pipeline::drawPass(*f.quad, revealProgram_.program(), reveal_.other(),
                            {{0, current}, {1, previous}, {2, reveal_.current().texture()}},
-                           [&](zt::ffgl::Program& program) {
+                           [&](ffgl::Program& program) {
                                program.setInt("curTex", 0);
                                program.setInt("prevTex", 1);
                                program.setInt("histTex", 2);

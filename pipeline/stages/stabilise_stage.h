@@ -25,7 +25,7 @@ public:
 private:
     GLuint revealTexture() const { return reveal_.current().exists() ? reveal_.current().texture() : 0; }
 
-    zt::ffgl::Program stabiliseProgram_;
+    ffgl::Program stabiliseProgram_;
     pipeline::LazyProgram revealProgram_;
     pipeline::TargetPair stabilised_{{}, 0, 2};
     pipeline::TargetPair reveal_{{}, 0, 2};

@@ -43,10 +43,10 @@ pipeline::TexelTexture StateStage::run(const pipeline::FrameContext& f) {
     const float texelU = 1.0f / static_cast<float>(size_.width());
     const float texelV = 1.0f / static_cast<float>(size_.height());
     for (int k = 0; k < config_.passesPerFrame; ++k) {
-        zt::ffgl::ScopedFramebuffer framebuffer(state_.other().framebuffer());
-        zt::ffgl::ScopedViewport viewport(0, 0, size_.width(), size_.height());
-        zt::ffgl::ScopedProgram use(program_.name());
-        zt::ffgl::ScopedTextures textures;
+        ffgl::ScopedFramebuffer framebuffer(state_.other().framebuffer());
+        ffgl::ScopedViewport viewport(0, 0, size_.width(), size_.height());
+        ffgl::ScopedProgram use(program_.name());
+        ffgl::ScopedTextures textures;
         bindServiceInputs(program_, textures, f);
         program_.setInt("stateIter", k);
         program_.setVec2("resolution", static_cast<float>(f.host[2]), static_cast<float>(f.host[3]));

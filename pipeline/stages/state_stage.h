@@ -31,7 +31,7 @@ private:
     const StateConfig config_;
     const std::string vertex_;
     const std::string fragment_;
-    zt::ffgl::Program program_;
+    ffgl::Program program_;
     pipeline::TargetPair state_;
     pipeline::TargetSize size_;
     double lastTime_ = -1.0;

@@ -1,5 +1,6 @@
 #include "tools/zt/bench.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,37 @@ namespace zt::cli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// One run's settings: what --scenario names.
+struct Scenario {
+    std::string name;
+    std::vector<std::string> sets;
+    bool transparent = false;
+    int minimumWarmup = 0;
+};
+
+std::vector<Scenario> scenarios(const BenchOptions& o) {
+    const Scenario known[] = {
+        {"default", {}, o.transparent, 0},
+        {"sparks", {"Material=Sparks", "Debris=1"}, o.transparent, 0},
+        // Pieces are born where the figure moves: enough frames for a crowd.
+        {"pieces", {"Material=Sparks", "Debris=1", "Scope=Person"}, true, 24},
+    };
+    std::vector<Scenario> chosen;
+    for (const std::string& name : o.scenarios) {
+        bool found = false;
+        for (const Scenario& k : known) {
+            if (name == k.name || name == "all") {
+                Scenario s = k;
+                s.sets.insert(s.sets.end(), o.sets.begin(), o.sets.end());
+                chosen.push_back(s);
+                found = true;
+            }
+        }
+        if (!found) throw usageError("unknown scenario '" + name + "': default, sparks, pieces or all");
+    }
+    return chosen;
+}
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -34,23 +66,28 @@ void addStages(std::vector<StageTime>& sum, const std::vector<StageTime>& frame)
 
 // Runs warm-up and measured frames of the built-in footage through `host` at
 // one size, with `sets` applied once.
-BenchFigures measure(PluginHost& host, const BenchOptions& o, const std::vector<std::string>& sets, Size size,
+BenchFigures measure(PluginHost& host, const BenchOptions& o, const Scenario& scenario, bool baseline, Size size,
                      Progress& progress, long& done) {
     host.start(size.width, size.height);
-    const std::vector<Setting> settings = parseSettings(host.parameters(), sets, {});
+    const std::vector<Setting> settings = parseSettings(host.parameters(), baseline ? std::vector<std::string>{} : scenario.sets, {});
     applySettings(host.plugin(), host.instance(), settings, 0.0);
+    const int warmup = std::max(o.warmup, scenario.minimumWarmup);
+    const media::Background background = scenario.transparent ? media::Background::Transparent
+                                                               : media::Background::Textured;
     BenchFigures f;
+    f.scenario = scenario.name;
+    f.baseline = baseline;
     f.plugin = host.name();
     f.path = host.plugin().path();
     f.width = size.width;
     f.height = size.height;
     StageClock stageClock;
-    for (int i = 0; i < o.warmup + o.frames; ++i) {
+    for (int i = 0; i < warmup + o.frames; ++i) {
         if (interrupted()) throw failure("interrupted");
         const double seconds = i / o.fps;
         const Clock::time_point start = Clock::now();
         const Frame source =
-            frameFromPicture(media::footageFrame(size.width, size.height, seconds, media::Background::Textured));
+            frameFromPicture(media::footageFrame(size.width, size.height, seconds, background));
         const double footageMs = msSince(start);
         host.setClock(seconds, 120.0f, 0.0f);
         FrameTimes t;
@@ -58,7 +95,7 @@ BenchFigures measure(PluginHost& host, const BenchOptions& o, const std::vector<
         host.process(source, &t);
         const std::vector<StageTime> stages = stageClock.end();
         progress.update(++done);
-        if (i < o.warmup) continue;
+        if (i < warmup) continue;
         f.frameMs += t.callMs + t.finishMs;
         f.callMs += t.callMs;
         f.callCpuMs += t.callCpuMs;
@@ -81,9 +118,64 @@ BenchFigures measure(PluginHost& host, const BenchOptions& o, const std::vector<
 
 std::string sizeText(const BenchFigures& f) { return std::to_string(f.width) + "x" + std::to_string(f.height); }
 
-void printTable(const std::vector<BenchFigures>& all, const BenchOptions& o, const std::string& renderer) {
-    std::printf("zt bench: mean per frame over %d frames after %d warm-up frames, built-in footage, renderer %s\n",
-                o.frames, o.warmup, renderer.c_str());
+// The costs that decide how many effects a VJ can stack, as ratios within
+// this one run (absolute times on a shared machine mean little): the frame
+// and each stage against the main pass, the plugin against the pass-through
+// baseline, and the field stage against its cost at the first size.
+void printRatios(const std::vector<BenchFigures>& all, const std::string& scenario) {
+    std::vector<const BenchFigures*> plugin;
+    for (const BenchFigures& f : all) {
+        if (f.scenario == scenario && !f.baseline) plugin.push_back(&f);
+    }
+    if (plugin.empty() || plugin.front()->stages.empty()) return;
+    auto baselineAt = [&](const BenchFigures& p) -> const BenchFigures* {
+        for (const BenchFigures& f : all) {
+            if (f.baseline && f.width == p.width && f.height == p.height) return &f;
+        }
+        return nullptr;
+    };
+    std::printf("\nratios, wall clock%-16s", "");
+    for (const BenchFigures* f : plugin) std::printf(" %12s", sizeText(*f).c_str());
+    std::printf("\n");
+    auto row = [&](const std::string& label, auto value) {
+        std::printf("%-34s", label.c_str());
+        for (const BenchFigures* f : plugin) {
+            const double v = value(*f);
+            if (v >= 0.0) {
+                std::printf(" %12.3f", v);
+            } else {
+                std::printf(" %12s", "-");
+            }
+        }
+        std::printf("\n");
+    };
+    auto perMain = [](const BenchFigures& f, double ms) { return f.stageMs("main") > 0.0 ? ms / f.stageMs("main") : -1.0; };
+    row("frame / main pass", [&](const BenchFigures& f) { return perMain(f, f.frameMs); });
+    for (const StageTime& s : plugin.front()->stages) {
+        if (s.name == "main") continue;
+        row(s.name + " / main pass", [&](const BenchFigures& f) { return perMain(f, f.stageMs(s.name)); });
+    }
+    row("plugin / pass-through", [&](const BenchFigures& f) {
+        const BenchFigures* b = baselineAt(f);
+        return b && b->frameMs > 0.0 ? f.frameMs / b->frameMs : -1.0;
+    });
+    const BenchFigures& first = *plugin.front();
+    row("fields / fields at " + sizeText(first), [&](const BenchFigures& f) {
+        return first.stageMs("fields") > 0.0 ? f.stageMs("fields") / first.stageMs("fields") : -1.0;
+    });
+}
+
+void printTable(const std::vector<BenchFigures>& everything, const BenchOptions& o, const Scenario& scenario,
+                const std::string& renderer) {
+    std::vector<BenchFigures> all;
+    for (const BenchFigures& f : everything) {
+        if (f.scenario == scenario.name) all.push_back(f);
+    }
+    std::printf("zt bench, scenario %s:", scenario.name.c_str());
+    for (const std::string& s : scenario.sets) std::printf(" %s", s.c_str());
+    std::printf("\nmean per frame over %d frames after %d warm-up frames, built-in footage%s, renderer %s\n",
+                o.frames, std::max(o.warmup, scenario.minimumWarmup),
+                scenario.transparent ? " without its backdrop" : "", renderer.c_str());
     std::printf("plugin %s (%s); baseline %s (%s)\n\n", all.front().plugin.c_str(), all.front().path.c_str(),
                 all.back().plugin.c_str(), all.back().path.c_str());
     std::printf("%-10s %-8s | %10s %9s %8s %8s | %7s %8s %7s %8s | %8s %8s\n", "size", "run", "plugin fps",
@@ -115,6 +207,8 @@ void printTable(const std::vector<BenchFigures>& all, const BenchOptions& o, con
         }
         std::printf("\n");
     }
+    printRatios(everything, scenario.name);
+    std::printf("\n");
 }
 
 std::string jsonString(const std::string& s) {
@@ -140,7 +234,7 @@ std::string json(const std::vector<BenchFigures>& all, const BenchOptions& o, co
       << ",\n  \"warmup\": " << o.warmup << ",\n  \"results\": [";
     for (size_t k = 0; k < all.size(); ++k) {
         const BenchFigures& f = all[k];
-        j << (k ? "," : "") << "\n    {\"plugin\": " << jsonString(f.plugin) << ", \"path\": " << jsonString(f.path)
+        j << (k ? "," : "") << "\n    {\"scenario\": " << jsonString(f.scenario) << ", \"plugin\": " << jsonString(f.plugin) << ", \"path\": " << jsonString(f.path)
           << ", \"baseline\": " << (f.baseline ? "true" : "false") << ", \"width\": " << f.width
           << ", \"height\": " << f.height << ", \"fps\": " << 1000.0 / f.frameMs << ", \"frame_ms\": " << f.frameMs
           << ", \"call_ms\": " << f.callMs << ", \"call_cpu_ms\": " << f.callCpuMs
@@ -159,6 +253,13 @@ std::string json(const std::vector<BenchFigures>& all, const BenchOptions& o, co
 
 }  // namespace
 
+double BenchFigures::stageMs(const std::string& name) const {
+    for (const StageTime& s : stages) {
+        if (s.name == name) return s.wallMs;
+    }
+    return 0.0;
+}
+
 int runBench(const BenchOptions& o) {
     if (o.frames < 1 || o.warmup < 0) throw usageError("bench needs at least one measured frame");
     if (!(o.fps > 0.0)) throw usageError("the frame rate must be above 0");
@@ -170,13 +271,15 @@ int runBench(const BenchOptions& o) {
     PluginHost plugin(o.plugin);
     PluginHost baseline(o.baseline);
 
+    const std::vector<Scenario> runs = scenarios(o);
     std::vector<BenchFigures> all;
-    Progress progress(static_cast<long>(2 * sizes.size()) * (o.frames + o.warmup), o.quiet);
+    long frames = 0;
+    for (const Scenario& s : runs) frames += static_cast<long>(2 * sizes.size()) * (o.frames + std::max(o.warmup, s.minimumWarmup));
+    Progress progress(frames, o.quiet);
     long done = 0;
-    for (const Size& size : sizes) all.push_back(measure(plugin, o, o.sets, size, progress, done));
-    for (const Size& size : sizes) {
-        all.push_back(measure(baseline, o, {}, size, progress, done));
-        all.back().baseline = true;
+    for (const Scenario& s : runs) {
+        for (const Size& size : sizes) all.push_back(measure(plugin, o, s, false, size, progress, done));
+        for (const Size& size : sizes) all.push_back(measure(baseline, o, s, true, size, progress, done));
     }
     progress.finish();
     for (PluginHost* host : {&plugin, &baseline}) {
@@ -184,7 +287,7 @@ int runBench(const BenchOptions& o) {
             std::fprintf(stderr, "warning: %s broke the host's GL state: %s\n", host->name().c_str(), v.c_str());
         }
     }
-    printTable(all, o, plugin.renderer());
+    for (const Scenario& s : runs) printTable(all, o, s, plugin.renderer());
     if (!o.json.empty()) writeFileAtomically(o.json, json(all, o, plugin.renderer()));
     return kExitSuccess;
 }

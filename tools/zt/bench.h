@@ -17,12 +17,19 @@ struct BenchOptions {
     int warmup = 2;
     double fps = 25.0;
     std::vector<std::string> sets;  // the plugin only
-    std::string json;               // also write the figures here
+    bool transparent = false;       // the footage without its backdrop
+    // Named settings, each benchmarked in turn: "default" (only `sets`),
+    // "sparks" (Material Sparks, Debris 1 over the opaque footage), "pieces"
+    // (Sparks, Debris 1, Scope Person over the transparent footage, warmed
+    // up until pieces live), or "all" of them.
+    std::vector<std::string> scenarios{"default"};
+    std::string json;  // also write the figures here
     bool quiet = false;
 };
 
 // Means over the measured frames of one plugin at one size, in ms.
 struct BenchFigures {
+    std::string scenario;
     std::string plugin;  // the info record's name
     std::string path;
     bool baseline = false;
@@ -41,6 +48,8 @@ struct BenchFigures {
     double toolMs() const { return uploadMs + readbackMs + checkMs; }
     // Frames per second of zt render from the built-in footage.
     double renderFps() const { return 1000.0 / (frameMs + toolMs() + footageMs); }
+    // The wall-clock time of a stage, 0 when the plugin reported none.
+    double stageMs(const std::string& name) const;
 };
 
 // Sets FX_PASS_TIMES for the plugin's stage report before loading it.

@@ -19,9 +19,9 @@ std::string number(float v) {
 
 std::string typeName(uint32_t type) {
     switch (type) {
-        case zt::ffgl::kEffect: return "effect";
-        case zt::ffgl::kSource: return "source";
-        case zt::ffgl::kMixer: return "mixer";
+        case ffgl::kEffect: return "effect";
+        case ffgl::kSource: return "source";
+        case ffgl::kMixer: return "mixer";
         default: return "type " + std::to_string(type);
     }
 }
@@ -78,11 +78,11 @@ int runList(const ListOptions& o) {
     const host::PluginLibrary& plugin = host.plugin();
     applySettings(plugin, host.instance(), parseSettings(host.parameters(), o.sets, {}), 0.0);
 
-    const zt::ffgl::PluginInfoRecord& info = *plugin.info();
+    const ffgl::PluginInfoRecord& info = *plugin.info();
     std::printf("%s  (%s)\n", host.name().c_str(), plugin.path().c_str());
     std::printf("  id %.4s, FFGL %u.%u %s", info.uniqueId, info.apiMajor, info.apiMinor,
                 typeName(info.pluginType).c_str());
-    if (const zt::ffgl::ExtendedInfoRecord* extended = plugin.extendedInfo()) {
+    if (const ffgl::ExtendedInfoRecord* extended = plugin.extendedInfo()) {
         std::printf(", version %u.%u", extended->pluginMajor, extended->pluginMinor);
         std::printf("\n");
         if (extended->description != nullptr && *extended->description) std::printf("  %s\n", extended->description);
@@ -94,8 +94,8 @@ int runList(const ListOptions& o) {
         std::printf("  short name %s\n", shortName->c_str());
     }
     std::printf("  host time %s, inputs %u to %u\n\n",
-                plugin.capability(zt::ffgl::kCapSetTime) == 1 ? "used" : "not used",
-                plugin.capability(zt::ffgl::kCapMinInputFrames), plugin.capability(zt::ffgl::kCapMaxInputFrames));
+                plugin.capability(ffgl::kCapSetTime) == 1 ? "used" : "not used",
+                plugin.capability(ffgl::kCapMinInputFrames), plugin.capability(ffgl::kCapMaxInputFrames));
 
     std::vector<std::vector<std::string>> rows = {
         {"#", "name", "display name", "kind", "default", "value", "range or options"}};

@@ -120,6 +120,12 @@ int run(int argc, char** argv) {
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
     benchCommand->add_option("--set", bench.sets, std::string(kSetHelp) + "; the plugin only");
+    benchCommand->add_flag("--transparent", bench.transparent,
+                           "the built-in footage without its backdrop: alpha outside the figure");
+    benchCommand->add_option("--scenario", bench.scenarios,
+                             "named settings, repeatable: default; sparks (Material Sparks, Debris 1); pieces "
+                             "(Sparks, Debris 1, Scope Person, transparent footage, warmed up until pieces live); all")
+        ->capture_default_str();
     benchCommand->add_option("--json", bench.json, "also write the figures to this file as JSON");
     benchCommand->add_flag("-q,--quiet", bench.quiet, "no progress bar");
 

@@ -93,23 +93,23 @@ float optionValue(const host::Parameter& p, const std::string& text) {
 
 std::string kindName(uint32_t type) {
     switch (type) {
-        case zt::ffgl::kTypeBoolean: return "boolean";
-        case zt::ffgl::kTypeEvent: return "event";
-        case zt::ffgl::kTypeRed: return "red";
-        case zt::ffgl::kTypeGreen: return "green";
-        case zt::ffgl::kTypeBlue: return "blue";
-        case zt::ffgl::kTypeXPos: return "x position";
-        case zt::ffgl::kTypeYPos: return "y position";
-        case zt::ffgl::kTypeStandard: return "range";
-        case zt::ffgl::kTypeOption: return "option";
-        case zt::ffgl::kTypeBuffer: return "buffer";
-        case zt::ffgl::kTypeInteger: return "integer";
-        case zt::ffgl::kTypeFile: return "file";
-        case zt::ffgl::kTypeText: return "text";
-        case zt::ffgl::kTypeHue: return "hue";
-        case zt::ffgl::kTypeSaturation: return "saturation";
-        case zt::ffgl::kTypeBrightness: return "brightness";
-        case zt::ffgl::kTypeAlpha: return "alpha";
+        case ffgl::kTypeBoolean: return "boolean";
+        case ffgl::kTypeEvent: return "event";
+        case ffgl::kTypeRed: return "red";
+        case ffgl::kTypeGreen: return "green";
+        case ffgl::kTypeBlue: return "blue";
+        case ffgl::kTypeXPos: return "x position";
+        case ffgl::kTypeYPos: return "y position";
+        case ffgl::kTypeStandard: return "range";
+        case ffgl::kTypeOption: return "option";
+        case ffgl::kTypeBuffer: return "buffer";
+        case ffgl::kTypeInteger: return "integer";
+        case ffgl::kTypeFile: return "file";
+        case ffgl::kTypeText: return "text";
+        case ffgl::kTypeHue: return "hue";
+        case ffgl::kTypeSaturation: return "saturation";
+        case ffgl::kTypeBrightness: return "brightness";
+        case ffgl::kTypeAlpha: return "alpha";
         default: return "type " + std::to_string(type);
     }
 }
@@ -135,9 +135,9 @@ const host::Parameter& findParameter(const host::ParameterTable& table, const st
 }
 
 float parseValue(const host::Parameter& p, const std::string& text) {
-    if (p.type == zt::ffgl::kTypeOption) return optionValue(p, text);
+    if (p.type == ffgl::kTypeOption) return optionValue(p, text);
     const std::string t = lower(trimmed(text));
-    if (p.type == zt::ffgl::kTypeBoolean) {
+    if (p.type == ffgl::kTypeBoolean) {
         if (t == "on" || t == "true" || t == "yes") return 1.0f;
         if (t == "off" || t == "false" || t == "no") return 0.0f;
     }
@@ -205,7 +205,7 @@ void applySettings(const host::PluginLibrary& plugin, void* instance, const std:
     for (const Setting& s : settings) {
         const uint32_t result = s.text ? plugin.setParameterText(instance, s.index, s.text->c_str())
                                        : plugin.setParameter(instance, s.index, s.valueAt(progress));
-        if (result != zt::ffgl::kSuccess) throw failure("the plugin refused the value of " + s.parameter);
+        if (result != ffgl::kSuccess) throw failure("the plugin refused the value of " + s.parameter);
     }
 }
 

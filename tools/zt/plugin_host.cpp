@@ -47,21 +47,21 @@ PluginHost::PluginHost(const std::string& libraryPath) {
     if (!context_) throw failure("no OpenGL 4.1 context: " + error);
     plugin_ = host::PluginLibrary::open(libraryPath, error);
     if (!plugin_) throw failure("not an FFGL plugin library: " + error);
-    const zt::ffgl::PluginInfoRecord* info = plugin_->info();
+    const ffgl::PluginInfoRecord* info = plugin_->info();
     if (info == nullptr) throw failure("not an FFGL plugin library: " + libraryPath + " answers no info record");
     if (info->apiMajor != 2) {
         throw failure(libraryPath + " speaks FFGL " + std::to_string(info->apiMajor) + "." +
                       std::to_string(info->apiMinor) + "; this host needs FFGL 2.x");
     }
-    if (info->pluginType == zt::ffgl::kMixer) throw failure(name() + " is a mixer; zt renders effects and sources");
-    takesInput_ = info->pluginType != zt::ffgl::kSource;
+    if (info->pluginType == ffgl::kMixer) throw failure(name() + " is a mixer; zt renders effects and sources");
+    takesInput_ = info->pluginType != ffgl::kSource;
     session_ = std::make_unique<host::Session>(*context_, *plugin_);
 }
 
 PluginHost::~PluginHost() = default;
 
 std::string PluginHost::name() const {
-    const zt::ffgl::PluginInfoRecord* info = plugin_->info();
+    const ffgl::PluginInfoRecord* info = plugin_->info();
     if (info == nullptr) return plugin_->path();
     return std::string(info->name, strnlen(info->name, sizeof info->name));
 }
@@ -69,7 +69,7 @@ std::string PluginHost::name() const {
 void PluginHost::start(int width, int height) {
     context_->makeCurrent();
     if (!initialised_) {
-        if (session_->initialise() != zt::ffgl::kSuccess) throw failure(name() + " failed to initialise");
+        if (session_->initialise() != ffgl::kSuccess) throw failure(name() + " failed to initialise");
         plugin_->setHostInfo("zt", "1.0");
         initialised_ = true;
     }
@@ -82,7 +82,7 @@ void PluginHost::start(int width, int height) {
     }
     width_ = width;
     height_ = height;
-    const zt::ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+    const ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
     instance_ = session_->instantiate(viewport);
     if (instance_ == nullptr) {
         throw failure(name() + " could not make an instance at " + std::to_string(width) + "x" +
@@ -136,10 +136,10 @@ Frame PluginHost::process(const Frame& input, FrameTimes* times) {
     host::enterDefaultState(binding);
     t.checkMs = msSince(start);
 
-    zt::ffgl::TextureRecord texture{static_cast<uint32_t>(width_), static_cast<uint32_t>(height_),
+    ffgl::TextureRecord texture{static_cast<uint32_t>(width_), static_cast<uint32_t>(height_),
                                 static_cast<uint32_t>(width_), static_cast<uint32_t>(height_), input_.get()};
-    zt::ffgl::TextureRecord* inputs[1] = {&texture};
-    const zt::ffgl::ProcessRecord record{takesInput_ ? 1u : 0u, takesInput_ ? inputs : nullptr, binding.framebuffer};
+    ffgl::TextureRecord* inputs[1] = {&texture};
+    const ffgl::ProcessRecord record{takesInput_ ? 1u : 0u, takesInput_ ? inputs : nullptr, binding.framebuffer};
     start = Clock::now();
     const double cpuStart = threadCpuMs();
     const uint32_t result = plugin_->process(instance_, &record);
@@ -154,7 +154,7 @@ Frame PluginHost::process(const Frame& input, FrameTimes* times) {
         if (std::find(violations_.begin(), violations_.end(), v) == violations_.end()) violations_.push_back(v);
     }
     t.checkMs += msSince(start);
-    if (result != zt::ffgl::kSuccess) throw failure(name() + " reported failure for a frame");
+    if (result != ffgl::kSuccess) throw failure(name() + " reported failure for a frame");
 
     start = Clock::now();
     Frame output(width_, height_);

@@ -1,0 +1,159 @@
+// The debris render pass shades, at each pixel, only the pieces its tile
+// lists. The picture must be the one a sweep over all 96 pieces gives: the
+// pass as it was before the tile lists is kept as a reference program, drawn
+// on exactly what the plugin's last render pass read, and compared pixel for
+// pixel for every material, with pieces in front of and behind the body,
+// fast and slow, near the floor and fading.
+#include <GL/glew.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "debris/materials.h"
+#include "debris_fixture.h"
+#include "reference_glsl.h"
+#include "shaders/library.h"
+
+namespace zt::debris_test {
+namespace {
+
+float hash(int i, int k) {
+    const float v = std::sin(static_cast<float>(i) * 12.9898f + static_cast<float>(k) * 78.233f) * 43758.5453f;
+    return v - std::floor(v);
+}
+
+// 96 live pieces: a grid over the picture, every fourth near the floor, at
+// depths in front of and behind the body, moving, some about to die.
+std::vector<Seed> crowd(const zt::debris::MaterialRow& m) {
+    std::vector<Seed> seeds;
+    for (int i = 0; i < kPieces; ++i) {
+        const float x = (static_cast<float>(i % 12) + 0.3f + 0.4f * hash(i, 1)) / 12.0f;
+        const float y = i % 4 == 0 ? 0.02f + 0.1f * hash(i, 2) : (static_cast<float>(i / 12) + 0.5f) / 8.0f;
+        const float size = m.mSizeMin + (m.mSizeMax - m.mSizeMin) * hash(i, 3);
+        seeds.push_back(Seed{i,
+                             {{x, y, 0.6f * (hash(i, 4) - 0.5f), 0.8f * (hash(i, 5) - 0.5f)},
+                              {0.05f + 0.95f * hash(i, 6), 0.0f, 6.28f * hash(i, 7), 2.0f * hash(i, 8)},
+                              {size, 97.0f * hash(i, 9), 0.0f, 1.0f},
+                              {1.6f * (hash(i, 10) - 0.5f), 0.0f, 3.0f * hash(i, 11), 0.0f}}});
+    }
+    return seeds;
+}
+
+GLuint compile(GLenum type, const char* text, std::string& log) {
+    const GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    char buffer[2048] = {0};
+    glGetShaderInfoLog(shader, sizeof buffer, nullptr, buffer);
+    log += buffer;
+    return shader;
+}
+
+// The reference program drawn over the whole target with the inputs of the
+// plugin's last render pass.
+zt::media::Picture drawReference(const zt::framework::FXBase& fx, int width, int height) {
+    const zt::debris::DebrisStage::RenderInputs in = fx.debrisRenderInputs();
+    const zt::debris::MaterialRow& m = zt::debris::kMaterials[in.materialRow];
+    std::string log;
+    const GLuint vs = compile(GL_VERTEX_SHADER, zt::shaders::passthroughVertex(), log);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, glsl::debris_render_sweep, log);
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    EXPECT_EQ(linked, GL_TRUE) << log;
+
+    // Two triangles over clip space: position at 0, uv at 1.
+    const float quad[] = {-1, -1, 0, 1, 0, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0, 1, 0, 1,
+                          -1, 1,  0, 1, 0, 1, 1, -1, 0, 1, 1, 0, 1,  1, 0, 1, 1, 1};
+    GLuint vao = 0, vbo = 0;
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vbo);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(4 * sizeof(float)));
+
+    zt::host::RenderTarget out(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    glBindFramebuffer(GL_FRAMEBUFFER, out.framebuffer());
+    glViewport(0, 0, width, height);
+    glUseProgram(program);
+    const GLuint textures[6] = {in.canvas, in.atlas, in.state[0], in.state[1], in.state[2], in.state[3]};
+    const char* samplers[6] = {"fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex"};
+    for (int k = 0; k < 6; ++k) {
+        glActiveTexture(GL_TEXTURE0 + k);
+        glBindTexture(GL_TEXTURE_2D, textures[k]);
+        glUniform1i(glGetUniformLocation(program, samplers[k]), k);
+    }
+    auto set = [&](const char* name, float v) { glUniform1f(glGetUniformLocation(program, name), v); };
+    set("aspect", in.aspect);
+    set("ptime", in.particleClock);
+    set("lastDt", in.dt);
+    set("mLife", m.mLife);
+    set("mStretch", m.mStretch);
+    set("mExpand", m.mExpand);
+    set("mTwinkle", m.mTwinkle);
+    set("mAdditive", m.mAdditive);
+    set("mQuant", m.mQuant);
+    set("mFlutA", m.mFlutA);
+    set("mFlutW", m.mFlutW);
+    glUniform1i(glGetUniformLocation(program, "mShape"), m.mShape);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    const zt::media::Picture picture = out.read();
+
+    for (int k = 5; k >= 0; --k) {
+        glActiveTexture(GL_TEXTURE0 + k);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    glUseProgram(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDeleteBuffers(1, &vbo);
+    glDeleteVertexArrays(1, &vao);
+    glDeleteProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    return picture;
+}
+
+TEST_F(Probe, TileListsDrawWhatASweepOverEveryPieceDraws) {
+    // Not a multiple of the tile size either way, so the last tiles are partial.
+    const int w = 200, h = 120;
+    const zt::ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
+    for (int row = 0; row < zt::debris::kMaterialRows; ++row) {
+        SCOPED_TRACE(zt::debris::kMaterialNames[row]);
+        void* instance = instantiate(viewport);
+        ASSERT_NE(instance, nullptr);
+        set(instance, "Material", static_cast<float>(kFragment + row));
+        set(instance, "Debris", 1.0f);
+        drawFrameAt(instance, 0.0, footage(w, h, 0.0), viewport);
+        write(instance, crowd(zt::debris::kMaterials[row]));
+        const zt::media::Picture got = drawFrameAt(instance, 1.0 / 30.0, footage(w, h, 1.0 / 30.0), viewport);
+
+        context->makeCurrent();
+        const zt::framework::FXBase& fx = *effectOf(instance);
+        ASSERT_EQ(fx.debrisRenderInputs().materialRow, row);
+        const zt::media::Picture expected = drawReference(fx, w, h);
+        // The same shading compiled inside different code: the shader compiler
+        // orders and fuses float operations differently, worth a few 1e-5 (an
+        // 8-bit output is the same byte for byte). A piece drawn that should
+        // not be, or missed, differs by far more.
+        EXPECT_LT(zt::media::maxDifference(got, expected), 2e-4f) << zt::media::firstDifference(got, expected, 2e-4f);
+        // The comparison sees pieces: the picture differs from the canvas alone.
+        const zt::media::Picture canvas = zt::host::readTexture(fx.debrisRenderInputs().canvas, w, h);
+        EXPECT_GT(zt::media::maxDifference(got, canvas), 0.05f);
+        EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+    }
+}
+
+}  // namespace
+}  // namespace zt::debris_test
