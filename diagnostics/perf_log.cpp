@@ -20,7 +20,7 @@ const char* RealGetEnv(const char* name) { return std::getenv(name); }
 // The record's name fills all 16 bytes when it is that long, with no
 // terminator.
 std::string PluginName() {
-    const zt::ffgl::PluginInfo* plugin = zt::ffgl::registeredPlugin();
+    const ffgl::PluginInfo* plugin = ffgl::registeredPlugin();
     if (plugin == nullptr) return std::string();
     const char* name = plugin->pluginInfo()->name;
     size_t length = 0;

@@ -254,7 +254,7 @@ void checkHostBinding(Report& report, const HostBinding& binding) {
     report.expectInt("GL_READ_FRAMEBUFFER_BINDING", getInt(GL_READ_FRAMEBUFFER_BINDING), fbo);
     GLint v[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, v);
-    const zt::ffgl::ViewportRecord& e = binding.viewport;
+    const ffgl::ViewportRecord& e = binding.viewport;
     if (v[0] != static_cast<GLint>(e.x) || v[1] != static_cast<GLint>(e.y) ||
         v[2] != static_cast<GLint>(e.width) || v[3] != static_cast<GLint>(e.height)) {
         auto text = [](long x, long y, long w, long h) {
@@ -299,7 +299,7 @@ void enterDefaultState(const HostBinding& binding) {
     glDisable(GL_SCISSOR_TEST);
 
     glBindFramebuffer(GL_FRAMEBUFFER, binding.framebuffer);
-    const zt::ffgl::ViewportRecord& v = binding.viewport;
+    const ffgl::ViewportRecord& v = binding.viewport;
     glViewport(static_cast<GLint>(v.x), static_cast<GLint>(v.y), static_cast<GLsizei>(v.width),
                static_cast<GLsizei>(v.height));
     drainErrors();

@@ -14,7 +14,7 @@ namespace zt::host {
 // read targets, and the viewport (its origin need not be 0, 0).
 struct HostBinding {
     uint32_t framebuffer = 0;
-    zt::ffgl::ViewportRecord viewport{0, 0, 1, 1};
+    ffgl::ViewportRecord viewport{0, 0, 1, 1};
 };
 
 // Puts the current context into the default state with `binding` applied,

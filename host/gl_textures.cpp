@@ -54,7 +54,7 @@ detail::GLName makeTexture(GLenum format, GLsizei width, GLsizei height, const f
 
 }  // namespace
 
-zt::ffgl::TextureRecord Texture::record() const {
+ffgl::TextureRecord Texture::record() const {
     return {width_, height_, hardwareWidth_, hardwareHeight_, name_.get()};
 }
 
@@ -99,7 +99,7 @@ RenderTarget::RenderTarget(uint32_t width, uint32_t height) : width_(width), hei
     }
 }
 
-zt::ffgl::TextureRecord RenderTarget::record() const { return {width_, height_, width_, height_, texture_.get()}; }
+ffgl::TextureRecord RenderTarget::record() const { return {width_, height_, width_, height_, texture_.get()}; }
 
 void RenderTarget::clear(const media::RGBA& colour) {
     const GLint previousDraw = getInt(GL_DRAW_FRAMEBUFFER_BINDING);

@@ -27,7 +27,7 @@ public:
     uint32_t hardwareHeight() const { return hardwareHeight_; }
     TextureFormat format() const { return format_; }
     // The record handed to the plugin in the process call.
-    zt::ffgl::TextureRecord record() const;
+    ffgl::TextureRecord record() const;
 
 private:
     friend Texture uploadPicture(const media::Picture&, TextureFormat, uint32_t, uint32_t, const media::RGBA&);
@@ -59,7 +59,7 @@ public:
     uint32_t width() const { return width_; }
     uint32_t height() const { return height_; }
     // The colour texture as an input record, to chain into another process.
-    zt::ffgl::TextureRecord record() const;
+    ffgl::TextureRecord record() const;
 
     void clear(const media::RGBA& colour);
     media::Picture read() const;

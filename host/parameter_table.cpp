@@ -5,13 +5,13 @@
 
 namespace zt::host {
 
-bool Parameter::isText() const { return type == zt::ffgl::kTypeText || type == zt::ffgl::kTypeFile; }
+bool Parameter::isText() const { return type == ffgl::kTypeText || type == ffgl::kTypeFile; }
 
 ParameterTable ParameterTable::read(const PluginLibrary& plugin, void* instance) {
     ParameterTable table;
     const uint32_t count = plugin.numParameters(instance);
     // A failure answer reads as four billion parameters.
-    if (count == zt::ffgl::kFailure) return table;
+    if (count == ffgl::kFailure) return table;
     for (uint32_t i = 0; i < count; ++i) {
         Parameter p;
         p.index = i;
@@ -23,10 +23,10 @@ ParameterTable ParameterTable::read(const PluginLibrary& plugin, void* instance)
         if (p.displayName.empty()) p.displayName = p.name;
         p.type = plugin.parameterType(i, instance);
         p.defaultValue = plugin.parameterDefault(i, instance);
-        if (p.type != zt::ffgl::kTypeOption && !p.isText()) p.range = plugin.parameterRange(i, instance);
-        if (p.type == zt::ffgl::kTypeOption) {
+        if (p.type != ffgl::kTypeOption && !p.isText()) p.range = plugin.parameterRange(i, instance);
+        if (p.type == ffgl::kTypeOption) {
             const uint32_t elements = plugin.numElements(i, instance);
-            for (uint32_t e = 0; elements != zt::ffgl::kFailure && e < elements; ++e) {
+            for (uint32_t e = 0; elements != ffgl::kFailure && e < elements; ++e) {
                 p.options.push_back(
                     OptionLabel{plugin.elementName(i, e, instance).value_or(""), plugin.elementValue(i, e, instance)});
             }

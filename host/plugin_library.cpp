@@ -30,7 +30,7 @@ void collectLog(char* message) {
 
 // The failure code written as a whole FFMixed, as a plugin answers it.
 bool isFailurePointer(const FFMixed& answer) {
-    return answer.PointerValue == nullptr || reinterpret_cast<uintptr_t>(answer.PointerValue) == zt::ffgl::kFailure;
+    return answer.PointerValue == nullptr || reinterpret_cast<uintptr_t>(answer.PointerValue) == ffgl::kFailure;
 }
 
 // The system's library loader: all that differs between Windows and the rest.
@@ -139,122 +139,122 @@ std::optional<std::string> PluginLibrary::stringBuffer(uint32_t code, uint32_t i
     // One spare zero byte so the text ends even when the plugin fills the
     // whole allowance, which it may: the count excludes a terminator.
     std::vector<char> buffer(static_cast<size_t>(maxToWrite) + 1, '\0');
-    zt::ffgl::StringBufferRecord record{index, buffer.data(), maxToWrite};
-    if (callResult(code, zt::ffgl::mixedPointer(&record), instance) != zt::ffgl::kSuccess) return std::nullopt;
+    ffgl::StringBufferRecord record{index, buffer.data(), maxToWrite};
+    if (callResult(code, ffgl::mixedPointer(&record), instance) != ffgl::kSuccess) return std::nullopt;
     return std::string(buffer.data());
 }
 
-const zt::ffgl::PluginInfoRecord* PluginLibrary::info() const {
-    const FFMixed answer = call(zt::ffgl::kGetInfo, zt::ffgl::mixedUInt(0));
-    return isFailurePointer(answer) ? nullptr : static_cast<const zt::ffgl::PluginInfoRecord*>(answer.PointerValue);
+const ffgl::PluginInfoRecord* PluginLibrary::info() const {
+    const FFMixed answer = call(ffgl::kGetInfo, ffgl::mixedUInt(0));
+    return isFailurePointer(answer) ? nullptr : static_cast<const ffgl::PluginInfoRecord*>(answer.PointerValue);
 }
 
-const zt::ffgl::ExtendedInfoRecord* PluginLibrary::extendedInfo() const {
-    const FFMixed answer = call(zt::ffgl::kGetExtendedInfo, zt::ffgl::mixedUInt(0));
-    return isFailurePointer(answer) ? nullptr : static_cast<const zt::ffgl::ExtendedInfoRecord*>(answer.PointerValue);
+const ffgl::ExtendedInfoRecord* PluginLibrary::extendedInfo() const {
+    const FFMixed answer = call(ffgl::kGetExtendedInfo, ffgl::mixedUInt(0));
+    return isFailurePointer(answer) ? nullptr : static_cast<const ffgl::ExtendedInfoRecord*>(answer.PointerValue);
 }
 
 std::optional<std::string> PluginLibrary::shortName() const {
-    return text(zt::ffgl::kGetPluginShortName, zt::ffgl::mixedUInt(0), nullptr);
+    return text(ffgl::kGetPluginShortName, ffgl::mixedUInt(0), nullptr);
 }
 
 uint32_t PluginLibrary::capability(uint32_t capabilityCode) const {
-    return callResult(zt::ffgl::kGetPluginCaps, zt::ffgl::mixedUInt(capabilityCode));
+    return callResult(ffgl::kGetPluginCaps, ffgl::mixedUInt(capabilityCode));
 }
 
 uint32_t PluginLibrary::enableCapability(uint32_t capabilityCode) const {
-    return callResult(zt::ffgl::kEnablePluginCap, zt::ffgl::mixedUInt(capabilityCode));
+    return callResult(ffgl::kEnablePluginCap, ffgl::mixedUInt(capabilityCode));
 }
 
-uint32_t PluginLibrary::initialise() const { return callResult(zt::ffgl::kInitialise, zt::ffgl::mixedUInt(0)); }
+uint32_t PluginLibrary::initialise() const { return callResult(ffgl::kInitialise, ffgl::mixedUInt(0)); }
 
-uint32_t PluginLibrary::deinitialise() const { return callResult(zt::ffgl::kDeinitialise, zt::ffgl::mixedUInt(0)); }
+uint32_t PluginLibrary::deinitialise() const { return callResult(ffgl::kDeinitialise, ffgl::mixedUInt(0)); }
 
 uint32_t PluginLibrary::setHostInfo(const char* name, const char* version, void* instance) const {
-    const zt::ffgl::HostInfoRecord record{name, version};
-    return callResult(zt::ffgl::kSetHostInfo, zt::ffgl::mixedPointer(&record), instance);
+    const ffgl::HostInfoRecord record{name, version};
+    return callResult(ffgl::kSetHostInfo, ffgl::mixedPointer(&record), instance);
 }
 
 uint32_t PluginLibrary::numParameters(void* instance) const {
-    return callResult(zt::ffgl::kGetNumParameters, zt::ffgl::mixedUInt(0), instance);
+    return callResult(ffgl::kGetNumParameters, ffgl::mixedUInt(0), instance);
 }
 
 std::optional<std::string> PluginLibrary::parameterName(uint32_t index, void* instance) const {
-    return text(zt::ffgl::kGetParameterName, zt::ffgl::mixedUInt(index), instance);
+    return text(ffgl::kGetParameterName, ffgl::mixedUInt(index), instance);
 }
 
 float PluginLibrary::parameterDefault(uint32_t index, void* instance) const {
-    return zt::ffgl::bitsFloat(callResult(zt::ffgl::kGetParameterDefault, zt::ffgl::mixedUInt(index), instance));
+    return ffgl::bitsFloat(callResult(ffgl::kGetParameterDefault, ffgl::mixedUInt(index), instance));
 }
 
 uint32_t PluginLibrary::parameterType(uint32_t index, void* instance) const {
-    return callResult(zt::ffgl::kGetParameterType, zt::ffgl::mixedUInt(index), instance);
+    return callResult(ffgl::kGetParameterType, ffgl::mixedUInt(index), instance);
 }
 
 uint32_t PluginLibrary::parameterUsage(uint32_t index, void* instance) const {
-    return callResult(zt::ffgl::kGetParameterUsage, zt::ffgl::mixedUInt(index), instance);
+    return callResult(ffgl::kGetParameterUsage, ffgl::mixedUInt(index), instance);
 }
 
 uint32_t PluginLibrary::parameterVisibility(uint32_t index, void* instance) const {
-    return callResult(zt::ffgl::kGetParameterVisibility, zt::ffgl::mixedUInt(index), instance);
+    return callResult(ffgl::kGetParameterVisibility, ffgl::mixedUInt(index), instance);
 }
 
 std::optional<std::string> PluginLibrary::parameterDisplay(void* instance, uint32_t index) const {
-    return text(zt::ffgl::kGetParameterDisplay, zt::ffgl::mixedUInt(index), instance);
+    return text(ffgl::kGetParameterDisplay, ffgl::mixedUInt(index), instance);
 }
 
 uint32_t PluginLibrary::setParameter(void* instance, uint32_t index, float value) const {
-    const zt::ffgl::SetParameterRecord record{index, zt::ffgl::mixedUInt(zt::ffgl::floatBits(value))};
-    return callResult(zt::ffgl::kSetParameter, zt::ffgl::mixedPointer(&record), instance);
+    const ffgl::SetParameterRecord record{index, ffgl::mixedUInt(ffgl::floatBits(value))};
+    return callResult(ffgl::kSetParameter, ffgl::mixedPointer(&record), instance);
 }
 
 uint32_t PluginLibrary::setParameterText(void* instance, uint32_t index, const char* value) const {
-    const zt::ffgl::SetParameterRecord record{index, zt::ffgl::mixedPointer(value)};
-    return callResult(zt::ffgl::kSetParameter, zt::ffgl::mixedPointer(&record), instance);
+    const ffgl::SetParameterRecord record{index, ffgl::mixedPointer(value)};
+    return callResult(ffgl::kSetParameter, ffgl::mixedPointer(&record), instance);
 }
 
 float PluginLibrary::getParameter(void* instance, uint32_t index) const {
-    return zt::ffgl::bitsFloat(callResult(zt::ffgl::kGetParameter, zt::ffgl::mixedUInt(index), instance));
+    return ffgl::bitsFloat(callResult(ffgl::kGetParameter, ffgl::mixedUInt(index), instance));
 }
 
 std::optional<PluginLibrary::Range> PluginLibrary::parameterRange(uint32_t index, void* instance) const {
-    zt::ffgl::RangeRecord record{index, 0.0f, 0.0f};
-    if (callResult(zt::ffgl::kGetRange, zt::ffgl::mixedPointer(&record), instance) != zt::ffgl::kSuccess) return std::nullopt;
+    ffgl::RangeRecord record{index, 0.0f, 0.0f};
+    if (callResult(ffgl::kGetRange, ffgl::mixedPointer(&record), instance) != ffgl::kSuccess) return std::nullopt;
     return Range{record.min, record.max};
 }
 
 uint32_t PluginLibrary::numElements(uint32_t index, void* instance) const {
-    return callResult(zt::ffgl::kGetNumParameterElements, zt::ffgl::mixedUInt(index), instance);
+    return callResult(ffgl::kGetNumParameterElements, ffgl::mixedUInt(index), instance);
 }
 
 std::optional<std::string> PluginLibrary::elementName(uint32_t index, uint32_t element, void* instance) const {
-    const zt::ffgl::ElementRecord record{index, element};
-    return text(zt::ffgl::kGetParameterElementName, zt::ffgl::mixedPointer(&record), instance);
+    const ffgl::ElementRecord record{index, element};
+    return text(ffgl::kGetParameterElementName, ffgl::mixedPointer(&record), instance);
 }
 
 float PluginLibrary::elementValue(uint32_t index, uint32_t element, void* instance) const {
-    const zt::ffgl::ElementRecord record{index, element};
-    return zt::ffgl::bitsFloat(callResult(zt::ffgl::kGetParameterElementValue, zt::ffgl::mixedPointer(&record), instance));
+    const ffgl::ElementRecord record{index, element};
+    return ffgl::bitsFloat(callResult(ffgl::kGetParameterElementValue, ffgl::mixedPointer(&record), instance));
 }
 
 std::optional<std::string> PluginLibrary::parameterGroup(uint32_t index, uint32_t maxToWrite, void* instance) const {
-    return stringBuffer(zt::ffgl::kGetParameterGroup, index, maxToWrite, instance);
+    return stringBuffer(ffgl::kGetParameterGroup, index, maxToWrite, instance);
 }
 
 std::optional<std::string> PluginLibrary::parameterDisplayName(void* instance, uint32_t index,
                                                                uint32_t maxToWrite) const {
-    return stringBuffer(zt::ffgl::kGetParameterDisplayName, index, maxToWrite, instance);
+    return stringBuffer(ffgl::kGetParameterDisplayName, index, maxToWrite, instance);
 }
 
-std::optional<std::vector<zt::ffgl::ParamEventRecord>> PluginLibrary::parameterEvents(void* instance) const {
-    zt::ffgl::EventsRecord query{0, nullptr};
-    if (callResult(zt::ffgl::kGetParameterEvents, zt::ffgl::mixedPointer(&query), instance) != zt::ffgl::kSuccess) {
+std::optional<std::vector<ffgl::ParamEventRecord>> PluginLibrary::parameterEvents(void* instance) const {
+    ffgl::EventsRecord query{0, nullptr};
+    if (callResult(ffgl::kGetParameterEvents, ffgl::mixedPointer(&query), instance) != ffgl::kSuccess) {
         return std::nullopt;
     }
-    std::vector<zt::ffgl::ParamEventRecord> events(query.numEvents);
+    std::vector<ffgl::ParamEventRecord> events(query.numEvents);
     if (events.empty()) return events;
-    zt::ffgl::EventsRecord fetch{query.numEvents, events.data()};
-    if (callResult(zt::ffgl::kGetParameterEvents, zt::ffgl::mixedPointer(&fetch), instance) != zt::ffgl::kSuccess) {
+    ffgl::EventsRecord fetch{query.numEvents, events.data()};
+    if (callResult(ffgl::kGetParameterEvents, ffgl::mixedPointer(&fetch), instance) != ffgl::kSuccess) {
         return std::nullopt;
     }
     // The plugin reports how many it wrote, never more than asked.
@@ -262,49 +262,49 @@ std::optional<std::vector<zt::ffgl::ParamEventRecord>> PluginLibrary::parameterE
     return events;
 }
 
-void* PluginLibrary::instantiate(const zt::ffgl::ViewportRecord& viewport) const {
-    const FFMixed answer = call(zt::ffgl::kInstantiateGL, zt::ffgl::mixedPointer(&viewport), nullptr);
+void* PluginLibrary::instantiate(const ffgl::ViewportRecord& viewport) const {
+    const FFMixed answer = call(ffgl::kInstantiateGL, ffgl::mixedPointer(&viewport), nullptr);
     // An instance is an aligned heap address, so all-ones in the low half is
     // the failure code even if the plugin left the upper half unset.
-    if (answer.PointerValue == nullptr || answer.UIntValue == zt::ffgl::kFailure) return nullptr;
+    if (answer.PointerValue == nullptr || answer.UIntValue == ffgl::kFailure) return nullptr;
     return answer.PointerValue;
 }
 
 uint32_t PluginLibrary::deinstantiate(void* instance) const {
-    return callResult(zt::ffgl::kDeinstantiateGL, zt::ffgl::mixedUInt(0), instance);
+    return callResult(ffgl::kDeinstantiateGL, ffgl::mixedUInt(0), instance);
 }
 
-uint32_t PluginLibrary::resize(void* instance, const zt::ffgl::ViewportRecord& viewport) const {
-    return callResult(zt::ffgl::kResize, zt::ffgl::mixedPointer(&viewport), instance);
+uint32_t PluginLibrary::resize(void* instance, const ffgl::ViewportRecord& viewport) const {
+    return callResult(ffgl::kResize, ffgl::mixedPointer(&viewport), instance);
 }
 
-uint32_t PluginLibrary::process(void* instance, const zt::ffgl::ProcessRecord* record) const {
-    return callResult(zt::ffgl::kProcessOpenGL, zt::ffgl::mixedPointer(record), instance);
+uint32_t PluginLibrary::process(void* instance, const ffgl::ProcessRecord* record) const {
+    return callResult(ffgl::kProcessOpenGL, ffgl::mixedPointer(record), instance);
 }
 
 uint32_t PluginLibrary::setTime(void* instance, double seconds) const {
-    return callResult(zt::ffgl::kSetTime, zt::ffgl::mixedPointer(&seconds), instance);
+    return callResult(ffgl::kSetTime, ffgl::mixedPointer(&seconds), instance);
 }
 
 uint32_t PluginLibrary::connect(void* instance) const {
-    return callResult(zt::ffgl::kConnect, zt::ffgl::mixedUInt(0), instance);
+    return callResult(ffgl::kConnect, ffgl::mixedUInt(0), instance);
 }
 
 uint32_t PluginLibrary::disconnect(void* instance) const {
-    return callResult(zt::ffgl::kDisconnect, zt::ffgl::mixedUInt(0), instance);
+    return callResult(ffgl::kDisconnect, ffgl::mixedUInt(0), instance);
 }
 
 uint32_t PluginLibrary::inputStatus(void* instance, uint32_t input) const {
-    return callResult(zt::ffgl::kGetInputStatus, zt::ffgl::mixedUInt(input), instance);
+    return callResult(ffgl::kGetInputStatus, ffgl::mixedUInt(input), instance);
 }
 
 uint32_t PluginLibrary::setBeatInfo(void* instance, float bpm, float barPhase) const {
-    const zt::ffgl::BeatRecord record{bpm, barPhase};
-    return callResult(zt::ffgl::kSetBeatInfo, zt::ffgl::mixedPointer(&record), instance);
+    const ffgl::BeatRecord record{bpm, barPhase};
+    return callResult(ffgl::kSetBeatInfo, ffgl::mixedPointer(&record), instance);
 }
 
-uint32_t PluginLibrary::thumbnail(void* instance, zt::ffgl::ThumbnailRecord& record) const {
-    return callResult(zt::ffgl::kGetThumbnail, zt::ffgl::mixedPointer(&record), instance);
+uint32_t PluginLibrary::thumbnail(void* instance, ffgl::ThumbnailRecord& record) const {
+    return callResult(ffgl::kGetThumbnail, ffgl::mixedPointer(&record), instance);
 }
 
 }  // namespace zt::host

@@ -46,8 +46,8 @@ public:
     static std::vector<std::string> takeLog();
 
     // Plugin level (answered from the prototype; an instance may be passed).
-    const zt::ffgl::PluginInfoRecord* info() const;                  // 0
-    const zt::ffgl::ExtendedInfoRecord* extendedInfo() const;        // 13
+    const ffgl::PluginInfoRecord* info() const;                  // 0
+    const ffgl::ExtendedInfoRecord* extendedInfo() const;        // 13
     std::optional<std::string> shortName() const;                // 33
     uint32_t capability(uint32_t capabilityCode) const;          // 10
     uint32_t enableCapability(uint32_t capabilityCode) const;    // 49
@@ -83,22 +83,22 @@ public:
                                                     uint32_t maxToWrite = 255) const;        // 51
     // Pending events: asks the count with a null buffer, then fetches that
     // many. Empty optional when either call fails.
-    std::optional<std::vector<zt::ffgl::ParamEventRecord>> parameterEvents(void* instance) const;  // 46
+    std::optional<std::vector<ffgl::ParamEventRecord>> parameterEvents(void* instance) const;  // 46
 
     // Instance level. These touch GL: call them with the instance's context
     // current, or better through a Session, which checks the GL contract.
     // Null when the plugin answers failure or a null pointer.
-    void* instantiate(const zt::ffgl::ViewportRecord& viewport) const;                           // 18
+    void* instantiate(const ffgl::ViewportRecord& viewport) const;                           // 18
     uint32_t deinstantiate(void* instance) const;                                            // 19
-    uint32_t resize(void* instance, const zt::ffgl::ViewportRecord& viewport) const;             // 23
-    uint32_t process(void* instance, const zt::ffgl::ProcessRecord* record) const;               // 17
+    uint32_t resize(void* instance, const ffgl::ViewportRecord& viewport) const;             // 23
+    uint32_t process(void* instance, const ffgl::ProcessRecord* record) const;               // 17
 
     uint32_t setTime(void* instance, double seconds) const;                                  // 20
     uint32_t connect(void* instance) const;                                                  // 21
     uint32_t disconnect(void* instance) const;                                               // 22
     uint32_t inputStatus(void* instance, uint32_t input) const;                              // 16
     uint32_t setBeatInfo(void* instance, float bpm, float barPhase) const;                   // 38
-    uint32_t thumbnail(void* instance, zt::ffgl::ThumbnailRecord& record) const;                 // 42
+    uint32_t thumbnail(void* instance, ffgl::ThumbnailRecord& record) const;                 // 42
 
 private:
     PluginLibrary() = default;

@@ -35,23 +35,23 @@ public:
     // What the host binds before each GL call. Defaults to framebuffer 0 and
     // a 1x1 viewport; process(target, ...) changes it too.
     void setBinding(const HostBinding& binding) { binding_ = binding; }
-    void setBinding(const RenderTarget& target, const zt::ffgl::ViewportRecord& viewport);
+    void setBinding(const RenderTarget& target, const ffgl::ViewportRecord& viewport);
     const HostBinding& binding() const { return binding_; }
 
     uint32_t initialise();                                             // 34
     uint32_t deinitialise();                                           // 2
-    void* instantiate(const zt::ffgl::ViewportRecord& viewport);           // 18, null on failure
-    uint32_t resize(void* instance, const zt::ffgl::ViewportRecord& viewport);  // 23
+    void* instantiate(const ffgl::ViewportRecord& viewport);           // 18, null on failure
+    uint32_t resize(void* instance, const ffgl::ViewportRecord& viewport);  // 23
     uint32_t deinstantiate(void* instance);                            // 19
 
     // Process into the current binding with these inputs (may be empty: the
     // record then carries a null array).
-    uint32_t process(void* instance, const std::vector<zt::ffgl::TextureRecord>& inputs);
+    uint32_t process(void* instance, const std::vector<ffgl::TextureRecord>& inputs);
     // Binds `target` with `viewport` (kept for later calls), then processes.
-    uint32_t process(void* instance, const RenderTarget& target, const zt::ffgl::ViewportRecord& viewport,
-                     const std::vector<zt::ffgl::TextureRecord>& inputs);
+    uint32_t process(void* instance, const RenderTarget& target, const ffgl::ViewportRecord& viewport,
+                     const std::vector<ffgl::TextureRecord>& inputs);
     // Hands `record` over as is, null included, for bad-input tests.
-    uint32_t processRecord(void* instance, const zt::ffgl::ProcessRecord* record);
+    uint32_t processRecord(void* instance, const ffgl::ProcessRecord* record);
 
     // Any code, wrapped like the calls above; `what` prefixes violations.
     FFMixed checkedCall(const std::string& what, uint32_t code, FFMixed input, void* instance);

@@ -8,8 +8,8 @@ namespace zt::tintel {
 
 namespace {
 
-std::shared_ptr<zt::ffglqs::ParamRange> unitRange(const char* name, float defaultValue) {
-    return std::make_shared<zt::ffglqs::ParamRange>(name, defaultValue, zt::ffglqs::ParamRange::Range{0.0f, 1.0f});
+std::shared_ptr<ffglqs::ParamRange> unitRange(const char* name, float defaultValue) {
+    return std::make_shared<ffglqs::ParamRange>(name, defaultValue, ffglqs::ParamRange::Range{0.0f, 1.0f});
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ std::string fileSafe(std::string s) {
 // the labelled sheet.
 bool renderSheet(host::Session& session, const host::PluginLibrary& plugin, const host::ParameterTable& parameters,
                  const Sheet& sheet, int width, int height, const std::filesystem::path& outDir) {
-    const zt::ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+    const ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
     host::RenderTarget out(width, height);
     std::string error;
     std::vector<std::vector<media::Picture>> cellsByRow;
@@ -100,7 +100,7 @@ bool renderSheet(host::Session& session, const host::PluginLibrary& plugin, cons
         }
         for (const auto& [name, value] : row.settings) {
             const std::optional<uint32_t> index = parameters.indexOf(name);
-            if (!index || plugin.setParameter(instance, *index, value) != zt::ffgl::kSuccess) {
+            if (!index || plugin.setParameter(instance, *index, value) != ffgl::kSuccess) {
                 std::fprintf(stderr, "the plugin has no parameter %s\n", name);
                 return false;
             }
@@ -116,7 +116,7 @@ bool renderSheet(host::Session& session, const host::PluginLibrary& plugin, cons
             if (!row.source) {
                 host::Texture input = host::uploadPicture(source);
                 plugin.setTime(instance, t);
-                if (session.process(instance, out, viewport, {input.record()}) != zt::ffgl::kSuccess) {
+                if (session.process(instance, out, viewport, {input.record()}) != ffgl::kSuccess) {
                     std::fprintf(stderr, "frame %d failed\n", frame);
                     return false;
                 }
