@@ -71,7 +71,9 @@ FFResult FXBase::Render(ffgl::ProcessRecord* frame) {
     perfLog_.frameStart();
     f.scale = pipeline::renderScale(f.host[2], f.host[3], f.params.renderScale);
     f.size = pipeline::renderSize(f.host[2], f.host[3], f.scale);
-    f.inertiaPre = genericInertia_ && static_cast<long long>(f.size.width) * f.size.height > 4000000LL;
+    // At every size: a kernel dense enough to average the displacement's
+    // bands costs too much per pixel.
+    f.inertiaPre = genericInertia_ && f.params.inertia > 0.0f;
     f.hostTime = hostTime();
     // The stabiliser, mask smoothing and motion step with the interval of
     // the frame before; the physics and debris with this frame's.

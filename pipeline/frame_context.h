@@ -68,7 +68,7 @@ struct FrameContext {
     GLint host[4] = {0, 0, 0, 0};  // the viewport current on entry
     float scale = 1.0f;
     RenderSize size{16, 16, 16};
-    bool inertiaPre = false;       // the inertia low pass runs once per frame
+    bool inertiaPre = false;       // the inertia low pass runs this frame
     double hostTime = 0.0;
     float previousDt = 1.0f / 60.0f;  // for the passes before this frame's measurement
     float dt = 1.0f / 60.0f;

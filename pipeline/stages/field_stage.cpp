@@ -136,12 +136,21 @@ pipeline::FieldTextures FieldStage::run(const pipeline::FrameContext& f) {
     }
     physics_.advance();
 
-    if (f.inertiaPre && p.inertia > 0.0f && inertiaField_.exists()) {
+    if (f.inertiaPre && inertiaField_.exists()) {
+        // Separable: the scratch target of the mask blur holds the
+        // horizontal pass.
         const float aspYX = static_cast<float>(f.host[3]) / static_cast<float>(std::max(f.host[2], 1));
-        pipeline::drawPass(quad, inertiaProgram_, inertiaField_, {{0, physics_.current().texture()}},
+        pipeline::drawPass(quad, inertiaProgram_, blurScratch_, {{0, physics_.current().texture()}},
                            [&](ffgl::Program& program) {
                                program.setInt("physTex", 0);
-                               program.setFloat("aspYX", aspYX);
+                               program.setVec2("axis", aspYX, 0.0f);
+                               program.setFloat("fromPhysics", 1.0f);
+                           });
+        pipeline::drawPass(quad, inertiaProgram_, inertiaField_, {{0, blurScratch_.texture()}},
+                           [&](ffgl::Program& program) {
+                               program.setInt("physTex", 0);
+                               program.setVec2("axis", 0.0f, 1.0f);
+                               program.setFloat("fromPhysics", 0.0f);
                            });
     }
 

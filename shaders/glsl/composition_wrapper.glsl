@@ -1,7 +1,5 @@
 
 // ---------------------------------------------------------------- composition
-#include "inertia_disc.glsl"
-
 void main()
 {
     vec2 uv0 = i_uv / maxUV;
@@ -13,25 +11,9 @@ void main()
     // low-passed so the body moves as one piece.
     if( Inertia > 0.0 )
     {
-        vec2 Dm;
-        if( fxInertiaPre > 0.5 )
-        {
-            Dm = texture( inertiaField, clamp( uv0, 0.0, 1.0 ) ).rg;
-        }
-        else
-        {
-            // The same disc as the once-per-frame low pass, round in pixels.
-            float aspYX = resolution.y / max( resolution.x, 1.0 );
-            vec2 acc = vec2( 0.0 );
-            float wsum = 0.0;
-            for( int k = 0; k < 9; ++k )
-            {
-                float wt = inertiaDiscWeight( k );
-                acc += wt * inertiaD( uv0 + inertiaDiscOffset( k, aspYX ) );
-                wsum += wt;
-            }
-            Dm = acc / wsum;
-        }
+        // Low-passed once for the frame on the field grid; without this
+        // frame's low pass there is nothing to apply.
+        vec2 Dm = fxInertiaPre > 0.5 ? texture( inertiaField, clamp( uv0, 0.0, 1.0 ) ).rg : vec2( 0.0 );
         float dl = length( Dm );
         if( dl > 0.02 ) Dm *= 0.02 / dl;
         // No micro-jitter at rest.

@@ -11,10 +11,7 @@
 namespace zt::pipeline_test {
 namespace {
 
-// Disabled until the tearing is mended: today 356 of 10,000 row
-// pairs tear at Inertia 1 (worst 10.4 px) and 1,150 at Inertia 2 (23 px).
-// Run it with --gtest_also_run_disabled_tests.
-TEST_F(Tintel, DISABLED_InertiaMovesTheSwingingEllipseAsOnePiece) {
+TEST_F(Tintel, InertiaMovesTheSwingingEllipseAsOnePiece) {
     const int width = 320, height = 180;
     const ffgl::ViewportRecord viewport{0, 0, width, height};
     const double frameRate = 25.0;

@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
         nbr{"neighbour velocity (step 6)", "uv/s", 1.0}, velocity{"velocity v (step 8)", "uv/s", 1.0},
         accel{"acceleration a (step 9) in place", "uv/s^2", 1.0},
         carried{"acceleration a along the content", "uv/s^2", 1.0}, disp{"displacement D (step 10)", "px", width},
-        low{"low-passed Dm (wrapper, before cap)", "px", width}, applied{"applied shift -Dm x Inertia", "px", width},
+        low{"low-passed Dm (field stage, before cap)", "px", width}, applied{"applied shift -Dm x Inertia", "px", width},
         edge{"output edge - source edge", "px", 1.0};
     std::vector<Roughness*> stages{&flow, &trusted, &nbr, &velocity, &accel, &carried, &disp, &low, &applied, &edge};
     long combRows = 0, rows = 0;
@@ -150,6 +150,7 @@ int main(int argc, char** argv) {
         spring = carriedPlugins ? along.spring : step.spring;
         physics = gpu;
         if (frame < 10) continue;  // past the start-up
+        const Picture lowPass = ref::lowPassed(gpu, 1.0f * height / width);
 
         const int cy = height / 2, reach = static_cast<int>(0.3 * height);
         for (bool left : {true, false}) {
@@ -169,11 +170,8 @@ int main(int argc, char** argv) {
                 const ref::RGBA p0 = at(gpu, x0, y), p1 = at(gpu, x1, y + 1);
                 velocity.add(p0.r, p1.r);
                 disp.add(p0.b, p1.b);
-                float m0x, m0y, m1x, m1y;
-                ref::lowPassed(gpu, static_cast<float>(x0 / width), (y + 0.5f) / height, 1.0f * height / width, m0x,
-                               m0y);
-                ref::lowPassed(gpu, static_cast<float>(x1 / width), (y + 1.5f) / height, 1.0f * height / width, m1x,
-                               m1y);
+                const ref::RGBA l0 = at(lowPass, x0, y), l1 = at(lowPass, x1, y + 1);
+                const float m0x = l0.r, m0y = l0.g, m1x = l1.r, m1y = l1.g;
                 low.add(m0x, m1x);
                 // The cap and the rest threshold, as the wrapper applies them.
                 auto shaped = [](float dx, float dy) {

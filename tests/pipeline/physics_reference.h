@@ -95,7 +95,7 @@ inline Step update(const Inputs& in) {
             const float u0 = (x + 0.5f) / w, v0 = (y + 0.5f) / h;
             const RGBA F = in.mask.at(x, y), P = in.physics.at(x, y), V = in.spring.at(x, y);
 
-            float Sxx = 0, Sxy = 0, Syy = 0, Sxt = 0, Syt = 0;
+            float Sxx = 0, Sxy = 0, Syy = 0, Sxt = 0, Syt = 0, Stt = 0;
             for (int j = -2; j <= 2; ++j) {
                 for (int i = -2; i <= 2; ++i) {
                     const float qu = u0 + i * ex * 1.5f, qv = v0 + j * ey * 1.5f;
@@ -108,16 +108,24 @@ inline Step update(const Inputs& in) {
                     Syy += gy * gy * wt;
                     Sxt += gx * t * wt;
                     Syt += gy * t * wt;
+                    Stt += t * t * wt;
                 }
             }
             const float tr = Sxx + Syy, lambda = 0.02f * tr + 0.001f;
             const float det = std::max((Sxx + lambda) * (Syy + lambda) - Sxy * Sxy, 1e-6f);
             float fx = std::clamp(-((Syy + lambda) * Sxt - Sxy * Syt) / det, -4.0f, 4.0f);
             float fy = std::clamp(-((Sxx + lambda) * Syt - Sxy * Sxt) / det, -4.0f, 4.0f);
+            // The speed the equations leave unexplained against that of the
+            // whole change, floored at three texels per frame.
+            const float residual =
+                Stt + 2.0f * (fx * Sxt + fy * Syt) + fx * fx * Sxx + fy * fy * Syy + 2.0f * fx * fy * Sxy;
+            const float unexplained = std::sqrt(std::max(residual, 0.0f) / std::max(tr, 1e-6f));
+            const float apparent = std::sqrt(Stt / std::max(tr, 1e-6f));
+            const float explained = 1.0f - smoothstep(0.45f, 0.7f, unexplained / std::max(apparent, 3.0f * ex / in.dt));
             const float gate = smoothstep(0.03f, 0.09f, std::hypot(fx, fy));
             fx *= gate;
             fy *= gate;
-            const float trust = smoothstep(20.0f, 200.0f, tr) * in.warm;
+            const float trust = smoothstep(20.0f, 200.0f, tr) * explained * in.warm;
 
             float nx = 0, ny = 0, mSum = 0;
             for (int k = 0; k < 8; ++k) {
@@ -178,23 +186,31 @@ inline Step update(const Inputs& in) {
     return out;
 }
 
-// The wrapper's low pass of the displacement at picture coordinate (u, v)
-// for an output of the given aspect (height / width): nine golden-angle taps
-// on a disc of 0.04 of the height, centre weight 2.
-inline void lowPassed(const Picture& physics, float u, float v, float aspYX, float& dx, float& dy) {
-    float ax = 0, ay = 0, wsum = 0;
-    for (int k = 0; k < 9; ++k) {
-        const float ang = 2.39996f * k;
-        const float r = k == 0 ? 0.0f : 0.04f * std::sqrt(k / 8.0f);
-        const float wt = k == 0 ? 2.0f : 1.0f;
-        const RGBA s = sample(physics, std::clamp(u + std::cos(ang) * r * aspYX, 0.0f, 1.0f),
-                              std::clamp(v + std::sin(ang) * r, 0.0f, 1.0f));
-        ax += wt * s.b;
-        ay += wt * s.a;
-        wsum += wt;
-    }
-    dx = ax / wsum;
-    dy = ay / wsum;
+// The low pass of the displacement the wrapper applies, for an output of
+// the given aspect (height / width), as the field stage runs it: a Gaussian
+// of standard deviation 0.04 of the picture height, horizontal then
+// vertical, each pass 25 taps out to 2.5 deviations, each rounded to its
+// 16-bit texels. rg hold the result, as in the inertia field.
+inline Picture lowPassed(const Picture& physics, float aspYX) {
+    auto pass = [](const Picture& from, float ax, float ay, bool fromPhysics) {
+        Picture out(from.width, from.height);
+        for (int y = 0; y < from.height; ++y) {
+            for (int x = 0; x < from.width; ++x) {
+                const float u = (x + 0.5f) / from.width, v = (y + 0.5f) / from.height;
+                float dx = 0, dy = 0, wsum = 0;
+                for (int k = -12; k <= 12; ++k) {
+                    const float s = k / 4.8f, w = std::exp(-0.5f * s * s);
+                    const RGBA t = sample(from, u + ax * 0.04f * s, v + ay * 0.04f * s);
+                    dx += w * (fromPhysics ? t.b : t.r);
+                    dy += w * (fromPhysics ? t.a : t.g);
+                    wsum += w;
+                }
+                out.set(x, y, {toHalf(dx / wsum), toHalf(dy / wsum), 0.0f, 1.0f});
+            }
+        }
+        return out;
+    };
+    return pass(pass(physics, aspYX, 0.0f, true), 0.0f, 1.0f, false);
 }
 
 }  // namespace zt::physics_reference

@@ -53,8 +53,12 @@ TEST_F(FieldProbe, PhysicsPassesMatchTheReferenceUpdate) {
         const float dt = frame == 0 ? 1.0f / 60.0f : static_cast<float>(t - (frame - 1) / frameRate);
         const ref::Step step = ref::update({mask, physics, spring, dt, frame < 2 ? 0.0f : 1.0f, 1.0f});
 
-        // Velocity within 16-bit float rounding of the frame's fastest
-        // texel. The displacement is driven by the velocity's change over one
+        // Velocity within two 16-bit float steps at the top of its range (the
+        // flow is clamped to 4 uv/s), whatever this frame's fastest texel:
+        // the GPU's filtering and arithmetic round otherwise than the
+        // reference's, which moves a weak flow, and the trust in a flow that
+        // explains only part of its change, by a few thousandths of a uv/s.
+        // The displacement is driven by the velocity's change over one
         // frame interval, so its tolerance is the velocity's difference at the
         // texel carried through the spring (3 x Inertia x dt) and, for an
         // update whose spring continues from where the velocity says the
@@ -68,7 +72,7 @@ TEST_F(FieldProbe, PhysicsPassesMatchTheReferenceUpdate) {
                 largestD = std::max({largestD, std::fabs(g.b), std::fabs(g.a)});
             }
         }
-        const float vTolerance = 2.0f * ulp16(largestV);
+        const float vTolerance = 2.0f * ulp16(std::nextafter(4.0f, 0.0f));
         Worst velocity, displacement;
         int outside = 0, beyond = 0;
         float worstShare = 0;

@@ -38,7 +38,7 @@ void main()
     vec4 V = texture( physVTex, uv );
 
     // Structure tensor over a 5x5 window, samples 1.5 texels apart.
-    float Sxx = 0.0, Sxy = 0.0, Syy = 0.0, Sxt = 0.0, Syt = 0.0;
+    float Sxx = 0.0, Sxy = 0.0, Syy = 0.0, Sxt = 0.0, Syt = 0.0, Stt = 0.0;
     for( int j = -2; j <= 2; ++j )
     {
         for( int i = -2; i <= 2; ++i )
@@ -52,6 +52,7 @@ void main()
             Syy += g.y * g.y * w;
             Sxt += g.x * t * w;
             Syt += g.y * t * w;
+            Stt += t * t * w;
         }
     }
 
@@ -62,11 +63,21 @@ void main()
     vec2 f = -vec2( ( Syy + lambda ) * Sxt - Sxy * Syt,
                     ( Sxx + lambda ) * Syt - Sxy * Sxt ) / max( det, 1e-6 );
     f = clamp( f, -4.0, 4.0 );
+    // The speed the window's equations leave unexplained (their residual over
+    // the structure) against the speed of the whole change; a change within
+    // the window's reach, three texels per frame, counts as explained.
+    float residual = Stt + 2.0 * dot( f, vec2( Sxt, Syt ) ) + dot( f * f, vec2( Sxx, Syy ) ) + 2.0 * f.x * f.y * Sxy;
+    float unexplained = sqrt( max( residual, 0.0 ) / max( tr, 1e-6 ) );
+    float apparent = sqrt( Stt / max( tr, 1e-6 ) );
+    float explained = 1.0 - smoothstep( 0.45, 0.7, unexplained / max( apparent, 3.0 * e.x / dt ) );
     // Flow this slow is keying and sensor noise.
     f *= smoothstep( 0.03, 0.09, length( f ) );
 
-    // Flow is trusted only where the signal has structure.
-    float trust = smoothstep( 20.0, 200.0, tr ) * warm;
+    // Flow is trusted only where the signal has structure, and where it
+    // explains the signal's change: an edge that moved beyond the window's
+    // reach leaves a change its gradient cannot account for, and the solve
+    // then returns speeds of either sign.
+    float trust = smoothstep( 20.0, 200.0, tr ) * explained * warm;
 
     // Neighbour velocity, samples inside the body weighing more, so limbs
     // move as a whole.
