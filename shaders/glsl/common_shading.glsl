@@ -31,22 +31,32 @@ float maskAt( vec2 p )
 
 vec4 field( vec2 p ) { return texture( maskField, clamp( p, 0.0, 1.0 ) ); }
 
+// The mask field at p and e to each side, for the relief's slopes.
+struct FieldCross { vec4 c, x1, x0, y1, y0; };
+FieldCross fieldCross( vec2 p, vec2 e )
+{
+    return FieldCross( field( p ), field( p + vec2( e.x, 0.0 ) ), field( p - vec2( e.x, 0.0 ) ),
+                       field( p + vec2( 0.0, e.y ) ), field( p - vec2( 0.0, e.y ) ) );
+}
+// The inflated body's slope: the wide blur weighs most, the medium one rounds it.
+vec2 bodySlope( FieldCross f )
+{
+    return vec2( ( 0.65 * f.x1.b + 0.35 * f.x1.g ) - ( 0.65 * f.x0.b + 0.35 * f.x0.g ),
+                 ( 0.65 * f.y1.b + 0.35 * f.y1.g ) - ( 0.65 * f.y0.b + 0.35 * f.y0.g ) );
+}
+// The luma's slope, inside the body only.
+vec2 lumaSlope( FieldCross f ) { return f.c.r >= 0.2 ? vec2( f.x1.a - f.x0.a, f.y1.a - f.y0.a ) : vec2( 0.0 ); }
+
 // Relief from the mask field: the blurs act as an inflated height field.
 // A flat field gives dif 1, rim 0, spc 0, so unkeyed pictures keep their colour.
 vec3 vol3D( vec3 col, vec2 uv, float amt )
 {
     if( amt <= 0.001 ) return col;
-    vec2 e = fieldTexel * 2.0;
-    vec4 F = field( uv );
-    vec4 Fx1 = field( uv + vec2( e.x, 0.0 ) );
-    vec4 Fx0 = field( uv - vec2( e.x, 0.0 ) );
-    vec4 Fy1 = field( uv + vec2( 0.0, e.y ) );
-    vec4 Fy0 = field( uv - vec2( 0.0, e.y ) );
-
-    vec2 gB = vec2( ( 0.65 * Fx1.b + 0.35 * Fx1.g ) - ( 0.65 * Fx0.b + 0.35 * Fx0.g ),
-                    ( 0.65 * Fy1.b + 0.35 * Fy1.g ) - ( 0.65 * Fy0.b + 0.35 * Fy0.g ) );
-    vec2 gL = F.r >= 0.2 ? vec2( Fx1.a - Fx0.a, Fy1.a - Fy0.a ) : vec2( 0.0 );
-    vec2 gM = vec2( Fx1.r - Fx0.r, Fy1.r - Fy0.r );
+    FieldCross f = fieldCross( uv, fieldTexel * 2.0 );
+    vec4 F = f.c;
+    vec2 gB = bodySlope( f );
+    vec2 gL = lumaSlope( f );
+    vec2 gM = vec2( f.x1.r - f.x0.r, f.y1.r - f.y0.r );
     vec3 N = normalize( vec3( -( 7.0 * gB + 1.2 * gM + 1.8 * gL ), 1.0 ) );
 
     vec3 Ld = normalize( vec3( -0.45, 0.55, 0.7 ) );

@@ -49,15 +49,10 @@ vec4 rimTube3( vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, flo
 // its own material and a drop shadow, so the figure floats off the background.
 vec4 make3DPM( vec4 fx, vec2 uv, float relief, float edge, float shadow )
 {
-    vec2 e = fieldTexel * 2.0;
-    vec4 F = field( uv );
-    vec4 Fx1 = field( uv + vec2( e.x, 0.0 ) );
-    vec4 Fx0 = field( uv - vec2( e.x, 0.0 ) );
-    vec4 Fy1 = field( uv + vec2( 0.0, e.y ) );
-    vec4 Fy0 = field( uv - vec2( 0.0, e.y ) );
-    vec2 gB = vec2( ( 0.65 * Fx1.b + 0.35 * Fx1.g ) - ( 0.65 * Fx0.b + 0.35 * Fx0.g ),
-                    ( 0.65 * Fy1.b + 0.35 * Fy1.g ) - ( 0.65 * Fy0.b + 0.35 * Fy0.g ) );
-    vec2 gL = F.r >= 0.2 ? vec2( Fx1.a - Fx0.a, Fy1.a - Fy0.a ) : vec2( 0.0 );
+    FieldCross f = fieldCross( uv, fieldTexel * 2.0 );
+    vec4 F = f.c;
+    vec2 gB = bodySlope( f );
+    vec2 gL = lumaSlope( f );
     vec3 N = normalize( vec3( -( 7.5 * gB + 2.2 * gL ) * relief, 1.0 ) );
 
     vec3 base = fx.a > 1e-4 ? fx.rgb / fx.a : vec3( 0.0 );

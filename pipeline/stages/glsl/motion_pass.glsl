@@ -11,18 +11,15 @@ in vec2 uv;
 out vec4 fragColor;
 
 #include "luma.glsl"
+#include "input_taps.glsl"
 
 void main()
 {
-    // The same four quarter-texel taps as the mask pass; luma of the
-    // premultiplied colour, so transparent parts count as dark.
-    vec2 o = fieldTexel * 0.25;
-    vec2 taps[4] = vec2[4]( vec2( -o.x, -o.y ), vec2( o.x, -o.y ), vec2( -o.x, o.y ), vec2( o.x, o.y ) );
-    // Half a texel inside the picture: a larger host texture holds other texels beyond it.
-    vec2 h = 0.5 / vec2( textureSize( inputTexture, 0 ) );
+    // The same taps as the mask pass; luma of the premultiplied colour, so
+    // transparent parts count as dark.
     float Lc = 0.0;
     for( int k = 0; k < 4; ++k )
-        Lc += luma( texture( inputTexture, clamp( clamp( uv + taps[k], 0.0, 1.0 ) * maxUV, h, maxUV - h ) ).rgb );
+        Lc += luma( inputTap( inputTexture, uv, fieldTexel, maxUV, k ).rgb );
     Lc *= 0.25;
 
     vec4 p = texture( prevTex, uv );
