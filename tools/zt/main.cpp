@@ -1,6 +1,7 @@
 // zt: renders pictures and video through an FFGL 2.x plugin without a VJ
 // application, lists its parameters, and measures what a frame costs.
 //
+//   zt --version
 //   zt list   [--plugin LIB] [--set NAME=VALUE ...]
 //   zt render [--plugin LIB] [-i INPUT] -o OUTPUT [--size WxH] [--fps F] [--frames N | --seconds S]
 //             [--time T] [--bpm B] [--bar-phase P] [--set NAME=VALUE ...]
@@ -59,6 +60,8 @@ int run(int argc, char** argv) {
     CLI::App app{"zt: renders pictures and video through an FFGL 2.x plugin (Zenti Tintel unless --plugin says "
                  "otherwise) and benchmarks it"};
     app.require_subcommand(1);
+    // The project's version, which the plugin shipped with zt reports too.
+    app.set_version_flag("--version", std::string("zt ") + ZT_VERSION, "the version of zt and of its Zenti Tintel");
 
     zt::cli::ListOptions list;
     CLI::App* listCommand = app.add_subcommand("list", "the plugin's identity and parameter table");
