@@ -1,0 +1,331 @@
+#!/usr/bin/env python3
+"""Writes THIRD_PARTY_NOTICES.txt for the files a package ships.
+
+What each shipped binary contains or needs is read from the build, not from
+a hand-kept list: its link map names the objects and archive members that
+went into it and the libraries it was linked against, the compiler's
+dependency file of each of our objects names every header it included, and
+the binary's own dynamic section names the libraries it loads at run time.
+Each file outside our source and build trees is traced to the Debian package
+that owns it (dpkg -S) or to a third-party source tree the build compiled
+from, and each of those to a component of packaging/components.cfg.
+
+Fails, writing nothing, when a file belongs to no component (a new
+dependency), when a component's licence text cannot be found, or when an
+object cannot be traced to what it included.
+
+  notices.py --manifest BUILD/shipped.txt --components packaging/components.cfg
+             --title "Zenti Tintel 1.0" --out THIRD_PARTY_NOTICES.txt
+
+The manifest, written by the build (cmake/Packaging.cmake), has lines
+  ship <name in the package> <binary> <link map> <folder the link ran in>
+  tree <name> <folder>
+  ours <folder>            (our source and build trees)
+"""
+
+import argparse
+import configparser
+import fnmatch
+import os
+import re
+import shlex
+import subprocess
+import sys
+import textwrap
+from collections import defaultdict
+
+COMPILED_IN = "compiled in"
+HEADERS = "its headers"
+RUN_TIME = "loads it from the system at run time"
+
+
+class Failure(Exception):
+    pass
+
+
+def read_manifest(path):
+    ships, trees, ours = [], {}, []
+    with open(path) as f:
+        for line in f:
+            words = shlex.split(line)
+            if not words:
+                continue
+            if words[0] == "ship" and len(words) == 5:
+                ships.append(dict(name=words[1], binary=words[2], map=words[3], link_dir=words[4]))
+            elif words[0] == "tree" and len(words) == 3:
+                if words[2]:
+                    trees[words[1]] = os.path.realpath(words[2])
+            elif words[0] == "ours" and len(words) == 2:
+                ours.append(os.path.realpath(words[1]))
+            else:
+                raise Failure(f"{path}: cannot read the line {line.strip()!r}")
+    return ships, trees, ours
+
+
+def read_components(path):
+    parser = configparser.ConfigParser(interpolation=None)
+    parser.optionxform = str
+    if not parser.read(path):
+        raise Failure(f"cannot read {path}")
+    components = []
+    for name in parser.sections():
+        section = parser[name]
+        if ("notice" in section) == ("none" in section):
+            raise Failure(f"{path}: [{name}] needs exactly one of 'notice' and 'none'")
+        components.append(dict(
+            name=name,
+            about=section.get("about", ""),
+            packages=section.get("packages", "").split(),
+            trees=section.get("trees", "").split(),
+            notice=section.get("notice", "").split(),
+            none=section.get("none", ""),
+        ))
+    return components
+
+
+def parse_map(path):
+    """The objects and archive members a link used, and the shared libraries it read."""
+    objects, members, shared = [], [], []
+    in_members = False
+    with open(path, errors="replace") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line.startswith("Archive member included"):
+                in_members = True
+                continue
+            if in_members and line and not line[0].isspace():
+                m = re.match(r"(\S+?\.(?:a|lib))\(([^()\s]+)\)", line)
+                if m:
+                    members.append((m.group(1), m.group(2)))
+                    continue
+                if not line.startswith(("/", ".")) and not re.match(r"\S+\.a\(", line):
+                    in_members = False
+            m = re.match(r"LOAD (.+)$", line)
+            if m:
+                loaded = m.group(1).strip()
+                if re.search(r"\.(o|obj)$", loaded):
+                    objects.append(loaded)
+                elif re.search(r"\.so(\.\d+)*$", loaded):
+                    shared.append(loaded)
+    if not objects and not members:
+        raise Failure(f"{path}: no objects in the link map (not a map written by GNU ld?)")
+    return objects, members, shared
+
+
+def depfile_paths(path):
+    with open(path) as f:
+        text = f.read().replace("\\\n", " ")
+    _, _, deps = text.partition(": ")
+    # Make-style: spaces inside names are escaped.
+    return [p.replace("\\ ", " ") for p in re.split(r"(?<!\\)\s+", deps.strip()) if p]
+
+
+def find_member_depfile(archive, member):
+    """Our archive libNAME.a keeps its objects in CMakeFiles/NAME.dir/ beside it."""
+    base = os.path.basename(archive)
+    target = re.sub(r"^lib", "", re.sub(r"\.(a|lib)$", "", base))
+    objects_dir = os.path.join(os.path.dirname(archive), "CMakeFiles", target + ".dir")
+    found = []
+    for folder, _, files in os.walk(objects_dir):
+        if member + ".d" in files:
+            found.append(os.path.join(folder, member + ".d"))
+    if len(found) != 1:
+        raise Failure(f"cannot tell what {archive}({member}) includes: "
+                      f"{'no' if not found else 'more than one'} {member}.d under {objects_dir}")
+    return found[0]
+
+
+def elf_needed(binary):
+    out = subprocess.run(["readelf", "-d", binary], capture_output=True, text=True, check=True).stdout
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", out)
+
+
+def elf_soname(path):
+    out = subprocess.run(["readelf", "-d", path], capture_output=True, text=True).stdout
+    m = re.search(r"\(SONAME\)\s+Library soname: \[([^\]]+)\]", out)
+    return m.group(1) if m else None
+
+
+def is_elf(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read(4) == b"\x7fELF"
+    except OSError:
+        return False
+
+
+def inside(path, folder):
+    return path == folder or path.startswith(folder.rstrip("/") + "/")
+
+
+def inventory(ship, trees, ours):
+    """{path outside our trees: set of how it is used} for one shipped binary."""
+    uses = defaultdict(set)
+    link_dir = ship["link_dir"]
+
+    def absolute(p):
+        return os.path.normpath(os.path.join(link_dir, p))
+
+    def add_object(obj, depfile=None):
+        if any(inside(obj, t) for t in ours):
+            depfile = depfile or obj + ".d"
+            if not os.path.exists(depfile):
+                raise Failure(f"cannot tell what {obj} includes: no {depfile}")
+            for dep in depfile_paths(depfile):
+                dep = absolute(dep) if not os.path.isabs(dep) else os.path.normpath(dep)
+                if any(inside(dep, t) for t in ours) and not any(inside(dep, t) for t in trees.values()):
+                    continue
+                uses[dep].add(COMPILED_IN if re.search(r"\.(c|cc|cpp|cxx)$", dep) else HEADERS)
+        else:
+            uses[obj].add(COMPILED_IN)
+
+    objects, members, shared = parse_map(ship["map"])
+    for obj in objects:
+        add_object(absolute(obj))
+    for archive, member in members:
+        archive = absolute(archive)
+        if any(inside(archive, t) for t in ours):
+            add_object(archive, find_member_depfile(archive, member))
+        else:
+            uses[archive].add(COMPILED_IN)
+
+    if is_elf(ship["binary"]):
+        by_soname = {}
+        for lib in shared:
+            lib = absolute(lib)
+            if is_elf(lib):
+                soname = elf_soname(lib)
+                if soname:
+                    by_soname.setdefault(soname, lib)
+        for needed in elf_needed(ship["binary"]):
+            if needed not in by_soname:
+                raise Failure(f"{ship['name']} needs {needed}, which its link map does not show")
+            uses[by_soname[needed]].add(RUN_TIME)
+    return uses
+
+
+def debian_owners(paths):
+    """{path: Debian package} for the paths dpkg knows, trying /usr-merged aliases too."""
+    def aliases(p):
+        out = [p, os.path.realpath(p)]
+        for q in list(out):
+            for a, b in (("/usr/lib/", "/lib/"), ("/lib/", "/usr/lib/"), ("/usr/lib64/", "/lib64/")):
+                if q.startswith(a):
+                    out.append(b + q[len(a):])
+        return list(dict.fromkeys(out))
+
+    asked = {a: p for p in paths for a in aliases(p)}
+    owners = {}
+    names = sorted(asked)
+    for i in range(0, len(names), 500):
+        result = subprocess.run(["dpkg", "-S", *names[i:i + 500]], capture_output=True, text=True)
+        for line in result.stdout.splitlines():
+            package, sep, path = line.partition(": ")
+            if not sep or path not in asked or "diversion" in package:
+                continue
+            # "pkg:arch" or "pkg1, pkg2": the first owner names it.
+            owners.setdefault(asked[path], package.split(",")[0].strip().split(":")[0])
+    return owners
+
+
+def component_of(path, package, components, trees):
+    for c in components:
+        for tree in c["trees"]:
+            if tree in trees and inside(path, trees[tree]):
+                return c
+        if package and any(fnmatch.fnmatch(package, pattern) for pattern in c["packages"]):
+            return c
+    return None
+
+
+def notice_text(component):
+    for source in component["notice"]:
+        if os.path.isfile(source):
+            with open(source, errors="replace") as f:
+                return f.read().rstrip() + "\n"
+    return None
+
+
+def build(manifest, components_path, title):
+    ships, trees, ours = read_manifest(manifest)
+    if not ships:
+        raise Failure(f"{manifest} names no shipped file")
+    components = read_components(components_path)
+
+    uses = {ship["name"]: inventory(ship, trees, ours) for ship in ships}
+    all_paths = sorted({p for u in uses.values() for p in u})
+    owners = debian_owners([p for p in all_paths if not any(inside(p, t) for t in trees.values())])
+
+    # component name -> shipped file -> how it is used
+    found = defaultdict(lambda: defaultdict(set))
+    # what no component names -> shipped file -> its paths
+    unknown = defaultdict(lambda: defaultdict(list))
+    for name, paths in uses.items():
+        for path, how in sorted(paths.items()):
+            package = owners.get(path)
+            component = component_of(path, package, components, trees)
+            if component is None:
+                unknown[f"Debian package {package}" if package else path][name].append(path)
+                continue
+            found[component["name"]][name] |= how
+    problems = []
+    for origin, by_file in sorted(unknown.items()):
+        example = next(iter(by_file.values()))[0]
+        problems.append(f"{origin} (for example {example}), used by {', '.join(sorted(by_file))}, is in no "
+                        f"component of {components_path}: add it with its licence notice, or with why its terms "
+                        f"ask for none")
+
+    texts = {}
+    for c in components:
+        if c["name"] in found and c["notice"]:
+            texts[c["name"]] = notice_text(c)
+            if texts[c["name"]] is None:
+                problems.append(f"no licence text for {c['name']}: none of {' '.join(c['notice'])} exists")
+    if problems:
+        raise Failure("\n".join(problems))
+
+    rule = "=" * 78
+    out = [f"Third-party notices for {title}", "",
+           "The files of this package contain, or load at run time, the third-party",
+           "components below. Each is listed with the files that use it, and its",
+           "licence terms follow.", ""]
+    noticed = [c for c in components if c["name"] in found and c["notice"]]
+    unnoticed = [c for c in components if c["name"] in found and c["none"]]
+    for c in noticed:
+        out += [rule, c["name"] + (f": {c['about']}" if c["about"] else "")]
+        for name, how in sorted(found[c["name"]].items()):
+            out.append(f"  {name}: {'; '.join(sorted(how))}")
+        out += [rule, "", texts[c["name"]]]
+    if unnoticed:
+        out += [rule, "Also used, under terms that ask for no notice here:", rule, ""]
+        for c in unnoticed:
+            files = ", ".join(sorted(found[c["name"]]))
+            line = f"- {c['name']}" + (f" ({c['about']})" if c["about"] else "") + f", used by {files}: {c['none']}."
+            out += textwrap.wrap(line, 78, subsequent_indent="  ", break_on_hyphens=False)
+        out.append("")
+    return "\n".join(out), noticed
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--manifest", required=True)
+    parser.add_argument("--components", required=True)
+    parser.add_argument("--title", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    try:
+        text, noticed = build(args.manifest, args.components, args.title)
+    except (Failure, OSError, subprocess.CalledProcessError) as e:
+        print(f"notices: {e}", file=sys.stderr)
+        return 1
+    os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
+    temporary = args.out + ".part"
+    with open(temporary, "w") as f:
+        f.write(text)
+    os.replace(temporary, args.out)
+    print(f"notices: {args.out}: {', '.join(c['name'] for c in noticed)}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
