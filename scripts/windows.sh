@@ -3,6 +3,11 @@
 # and the Windows build of the headless host and its tests with MinGW-w64,
 # checks the DLL's export and import tables, and runs the host-level tests
 # against the DLL under Wine on a virtual X display.
+#
+#   scripts/windows.sh             build, then check and test the built DLL
+#   scripts/windows.sh --build     build only
+#   scripts/windows.sh --test DLL  check and test another copy of the DLL (an
+#                                  unpacked package) with the built tests
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -28,15 +33,62 @@ run_tests() {
             mkdir "$link"
         done
     local status=0
-    (cd "$build" && ctest --output-on-failure -j"$jobs") || status=$?
+    # The tests load this DLL in place of the one they were built with.
+    (cd "$build" && ZT_TEST_TINTEL_PATH=$dll ctest --output-on-failure -j"$jobs") || status=$?
     # Let the prefix's processes end while the display is still there.
     timeout 60 wineserver -w || wineserver -k
     return "$status"
 }
-if [ "${1:-}" = "--run-tests" ]; then
+
+# What a host sees of the DLL: a 64-bit DLL exporting exactly the two entry
+# points by their plain names, and needing nothing but Windows' own DLLs
+# (shell32 is loaded at run time, so it is not among them).
+check_tables() {
+    local table exports imports
+    table=$("$objdump" -p "$dll")
+    fail() {
+        echo "$dll: $1" >&2
+        exit 1
+    }
+    grep -q "file format pei-x86-64" <<<"$table" || fail "not a 64-bit Windows DLL"
+    exports=$(awk '/\[Ordinal\/Name Pointer\] Table/ {inside = 1; next}
+                   inside && /^\t\[/ {print $NF; next}
+                   inside {exit}' <<<"$table" | sort | paste -sd' ')
+    [ "$exports" = "SetLogCallback plugMain" ] || fail "exports \"$exports\", not \"SetLogCallback plugMain\""
+    imports=$(awk '/DLL Name:/ {print tolower($3)}' <<<"$table" | sort | paste -sd' ')
+    [ "$imports" = "kernel32.dll msvcrt.dll opengl32.dll" ] ||
+        fail "imports \"$imports\", not \"kernel32.dll msvcrt.dll opengl32.dll\""
+    echo "$dll: exports $exports; imports $imports"
+}
+
+# Checks and tests the DLL named by $dll with the built tests.
+check_and_test() {
+    check_tables
+    xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/windows.sh" --run-tests "$dll"
+}
+
+dll=$build/lib/zenti-tintel/ZentiTintel.dll
+case "${1:-}" in
+--run-tests)
+    dll=$2
     run_tests
     exit
-fi
+    ;;
+--test)
+    [ -f "${2:-}" ] || {
+        echo "usage: scripts/windows.sh --test DLL" >&2
+        exit 2
+    }
+    dll=$(realpath "$2")
+    check_and_test
+    exit
+    ;;
+--build | "") ;;
+*)
+    echo "usage: scripts/windows.sh [--build | --test DLL]" >&2
+    exit 2
+    ;;
+esac
 
 scripts/install-deps.sh
 
@@ -70,23 +122,5 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCM
     -DZT_GLEW_SOURCE_DIR="$deps/glew"
 cmake --build "$build" -j"$jobs"
 
-# What a host sees of the DLL: a 64-bit DLL exporting exactly the two entry
-# points by their plain names, and needing nothing but Windows' own DLLs
-# (shell32 is loaded at run time, so it is not among them).
-dll=$build/lib/zenti-tintel/ZentiTintel.dll
-table=$("$objdump" -p "$dll")
-fail() {
-    echo "ZentiTintel.dll: $1" >&2
-    exit 1
-}
-grep -q "file format pei-x86-64" <<<"$table" || fail "not a 64-bit Windows DLL"
-exports=$(awk '/\[Ordinal\/Name Pointer\] Table/ {inside = 1; next}
-               inside && /^\t\[/ {print $NF; next}
-               inside {exit}' <<<"$table" | sort | paste -sd' ')
-[ "$exports" = "SetLogCallback plugMain" ] || fail "exports \"$exports\", not \"SetLogCallback plugMain\""
-imports=$(awk '/DLL Name:/ {print tolower($3)}' <<<"$table" | sort | paste -sd' ')
-[ "$imports" = "kernel32.dll msvcrt.dll opengl32.dll" ] ||
-    fail "imports \"$imports\", not \"kernel32.dll msvcrt.dll opengl32.dll\""
-echo "ZentiTintel.dll: exports $exports; imports $imports"
-
-xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/windows.sh" --run-tests
+if [ "${1:-}" = "--build" ]; then exit; fi
+check_and_test

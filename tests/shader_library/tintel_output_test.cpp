@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "tests/support/plugin_path.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ protected:
         std::string error;
         context = zt::host::GLContext::create(error);
         ASSERT_TRUE(context) << error;
-        plugin = zt::host::PluginLibrary::open(ZT_TINTEL_PATH, error);
+        plugin = zt::host::PluginLibrary::open(zt::testing::pluginPath(ZT_TINTEL_PATH), error);
         ASSERT_TRUE(plugin) << error;
         session = std::make_unique<zt::host::Session>(*context, *plugin);
         // One output target for the whole test: the session keeps binding it.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "tests/support/plugin_path.h"
 
 namespace zt::testing {
 
@@ -20,7 +21,7 @@ public:
         std::string error;
         context = host::GLContext::create(error);
         ASSERT_TRUE(context) << error;
-        plugin = host::PluginLibrary::open(path, error);
+        plugin = host::PluginLibrary::open(pluginPath(path), error);
         ASSERT_TRUE(plugin) << error;
         session = std::make_unique<host::Session>(*context, *plugin);
     }

@@ -23,6 +23,7 @@
 
 #include "diagnostics/platform_paths.h"
 #include "host/host.h"
+#include "tests/support/plugin_path.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ TEST(WindowsPerfLog, MarkerInTheDocumentsFolderStartsTheDllsLog) {
     std::string error;
     auto context = zt::host::GLContext::create(error);
     ASSERT_TRUE(context) << error;
-    auto plugin = zt::host::PluginLibrary::open(ZT_TINTEL_PATH, error);
+    auto plugin = zt::host::PluginLibrary::open(zt::testing::pluginPath(ZT_TINTEL_PATH), error);
     ASSERT_TRUE(plugin) << error;
     zt::host::Session session(*context, *plugin);
     const zt::ffgl::ViewportRecord viewport{0, 0, 96, 6};
