@@ -13,6 +13,8 @@ packages=(
     # The Windows DLL: cross compiler, GoogleTest's sources, 64-bit Wine and
     # a virtual X display to run the tests in.
     g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth
+    # The packages' tests unpack the zip as a user would.
+    unzip
 )
 
 missing=()
