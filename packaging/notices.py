@@ -51,7 +51,7 @@ def read_manifest(path):
             if not words:
                 continue
             if words[0] == "ship" and len(words) == 5:
-                ships.append(dict(name=words[1], binary=words[2], map=words[3], link_dir=words[4]))
+                ships.append(dict(name=os.path.normpath(words[1]), binary=words[2], map=words[3], link_dir=words[4]))
             elif words[0] == "tree" and len(words) == 3:
                 if words[2]:
                     trees[words[1]] = os.path.realpath(words[2])
@@ -121,18 +121,32 @@ def depfile_paths(path):
 
 
 def find_member_depfile(archive, member):
-    """Our archive libNAME.a keeps its objects in CMakeFiles/NAME.dir/ beside it."""
-    base = os.path.basename(archive)
-    target = re.sub(r"^lib", "", re.sub(r"\.(a|lib)$", "", base))
-    objects_dir = os.path.join(os.path.dirname(archive), "CMakeFiles", target + ".dir")
-    found = []
-    for folder, _, files in os.walk(objects_dir):
-        if member + ".d" in files:
-            found.append(os.path.join(folder, member + ".d"))
+    """The dependency file of an archive member of ours.
+
+    A library libNAME.a keeps its objects in CMakeFiles/NAME.dir/ beside it.
+    The MinGW link of a module first packs its objects into
+    CMakeFiles/NAME.dir/objects.a from the response files beside it, which
+    list the objects relative to the folder the link ran in.
+    """
+    folder = os.path.dirname(archive)
+    if os.path.basename(archive) == "objects.a" and folder.endswith(".dir"):
+        link_dir = os.path.dirname(os.path.dirname(folder))
+        listed = []
+        for entry in sorted(os.listdir(folder)):
+            if re.fullmatch(r"objects\d+(\.rsp)?", entry):
+                with open(os.path.join(folder, entry)) as f:
+                    listed += [os.path.join(link_dir, p) for p in shlex.split(f.read())]
+        found = [p + ".d" for p in listed if os.path.basename(p) == member and os.path.exists(p + ".d")]
+        where = f"the objects listed beside {archive}"
+    else:
+        target = re.sub(r"^lib", "", re.sub(r"\.(a|lib)$", "", os.path.basename(archive)))
+        objects_dir = os.path.join(folder, "CMakeFiles", target + ".dir")
+        found = [os.path.join(f, member + ".d") for f, _, files in os.walk(objects_dir) if member + ".d" in files]
+        where = objects_dir
     if len(found) != 1:
         raise Failure(f"cannot tell what {archive}({member}) includes: "
-                      f"{'no' if not found else 'more than one'} {member}.d under {objects_dir}")
-    return found[0]
+                      f"{'no' if not found else 'more than one'} {member}.d in {where}")
+    return os.path.normpath(found[0])
 
 
 def elf_needed(binary):
