@@ -3,6 +3,10 @@
 // the effect does without a VJ application.
 //
 //   zt-showcase [--plugin PATH] OUT_DIR [WIDTH HEIGHT]
+//   zt-showcase [--plugin PATH] --parameters OUT_DIR
+//
+// The second form writes the pictures of the parameter guide: one strip per
+// parameter (docs/parameters/ is made with it, by hand).
 //
 // Without --plugin it loads the Zenti Tintel shipped with it (next to the
 // program, else in ../lib/zenti-tintel/).
@@ -21,6 +25,8 @@
 #include "media/footage.h"
 #include "media/picture.h"
 #include "media/png_io.h"
+#include "tools/showcase/moments.h"
+#include "tools/showcase/parameter_strips.h"
 
 namespace zt::showcase {
 namespace {
@@ -72,8 +78,7 @@ struct Sheet {
     const std::vector<Row>& rows;
 };
 
-const double kColumnTimes[] = {0.5, 1.0, 1.5, 2.0};
-const double kFrameRate = 20.0;
+const std::vector<double> kColumnTimes = {0.5, 1.0, 1.5, 2.0};
 
 std::string fileSafe(std::string s) {
     for (char& c : s) {
@@ -86,58 +91,37 @@ std::string fileSafe(std::string s) {
 // the labelled sheet.
 bool renderSheet(host::Session& session, const host::PluginLibrary& plugin, const host::ParameterTable& parameters,
                  const Sheet& sheet, int width, int height, const std::filesystem::path& outDir) {
-    const ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
-    host::RenderTarget out(width, height);
     std::string error;
     std::vector<std::vector<media::Picture>> cellsByRow;
     std::vector<std::string> rowLabels;
     for (const Row& row : sheet.rows) {
         std::fprintf(stderr, "%s\n", row.label);
-        void* instance = row.source ? nullptr : session.instantiate(viewport);
-        if (!row.source && instance == nullptr) {
-            std::fprintf(stderr, "instantiation failed\n");
-            return false;
-        }
+        ParameterValues values;
         for (const auto& [name, value] : row.settings) {
             const std::optional<uint32_t> index = parameters.indexOf(name);
-            if (!index || plugin.setParameter(instance, *index, value) != ffgl::kSuccess) {
+            if (!index) {
                 std::fprintf(stderr, "the plugin has no parameter %s\n", name);
                 return false;
             }
+            values.emplace_back(*index, value);
         }
-        std::vector<media::Picture> cells;
-        const int lastFrame = static_cast<int>(std::lround(kColumnTimes[3] * kFrameRate));
-        size_t column = 0;
-        for (int frame = 0; frame <= lastFrame && column < 4; ++frame) {
-            const double t = frame / kFrameRate;
-            const bool captured = std::fabs(t - kColumnTimes[column]) < 0.5 / kFrameRate;
-            media::Picture source = media::footageFrame(width, height, t, row.background);
-            media::Picture result = source;
-            if (!row.source) {
-                host::Texture input = host::uploadPicture(source);
-                plugin.setTime(instance, t);
-                if (session.process(instance, out, viewport, {input.record()}) != ffgl::kSuccess) {
-                    std::fprintf(stderr, "frame %d failed\n", frame);
-                    return false;
-                }
-                if (captured) result = out.read();
-            }
-            if (!captured) continue;
+        std::vector<media::Picture> cells =
+            renderMoments(session, plugin, values, row.background, width, height, kColumnTimes, row.source, error);
+        if (cells.empty()) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return false;
+        }
+        for (size_t column = 0; column < cells.size(); ++column) {
             char name[128];
-            std::snprintf(name, sizeof name, "%s_%.1fs.png", fileSafe(row.label).c_str(), t);
-            if (!media::writePng((outDir / "frames" / name).string(), result, &error)) {
+            std::snprintf(name, sizeof name, "%s_%.1fs.png", fileSafe(row.label).c_str(), kColumnTimes[column]);
+            if (!media::writePng((outDir / "frames" / name).string(), cells[column], &error)) {
                 std::fprintf(stderr, "%s\n", error.c_str());
                 return false;
             }
-            cells.push_back(std::move(result));
-            ++column;
         }
-        if (instance != nullptr) session.deinstantiate(instance);
         cellsByRow.push_back(std::move(cells));
         rowLabels.emplace_back(row.label);
     }
-    // The output target goes with this function; the next sheet binds its own.
-    session.setBinding(host::HostBinding{});
 
     std::vector<std::string> columnLabels;
     for (double t : kColumnTimes) {
@@ -156,15 +140,18 @@ bool renderSheet(host::Session& session, const host::PluginLibrary& plugin, cons
 }
 
 int run(int argc, char** argv) {
-    // [--plugin PATH] OUT_DIR [WIDTH HEIGHT]
+    // [--plugin PATH] OUT_DIR [WIDTH HEIGHT] | [--plugin PATH] --parameters OUT_DIR
     std::string pluginPath;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() >= 2 && args[0] == "--plugin") {
         pluginPath = args[1];
         args.erase(args.begin(), args.begin() + 2);
     }
-    if (args.size() != 1 && args.size() != 3) {
-        std::fprintf(stderr, "usage: %s [--plugin PATH] OUT_DIR [WIDTH HEIGHT]\n", argv[0]);
+    const bool strips = !args.empty() && args[0] == "--parameters";
+    if (strips) args.erase(args.begin());
+    if (args.size() != 1 && (strips || args.size() != 3)) {
+        std::fprintf(stderr, "usage: %s [--plugin PATH] OUT_DIR [WIDTH HEIGHT]\n"
+                             "       %s [--plugin PATH] --parameters OUT_DIR\n", argv[0], argv[0]);
         return 2;
     }
     const std::filesystem::path outDir = args[0];
@@ -185,7 +172,7 @@ int run(int argc, char** argv) {
         pluginPath = found->string();
     }
     std::error_code ec;
-    std::filesystem::create_directories(outDir / "frames", ec);
+    std::filesystem::create_directories(strips ? outDir : outDir / "frames", ec);
     if (ec) {
         std::fprintf(stderr, "cannot create %s: %s\n", outDir.c_str(), ec.message().c_str());
         return 1;
@@ -200,6 +187,17 @@ int run(int argc, char** argv) {
     }
     host::Session session(*context, *plugin);
 
+    if (strips) {
+        // Display names need an instance to ask.
+        const ffgl::ViewportRecord viewport{0, 0, 64, 36};
+        void* instance = session.instantiate(viewport);
+        const host::ParameterTable parameters = host::ParameterTable::read(*plugin, instance);
+        if (instance != nullptr) session.deinstantiate(instance);
+        session.setBinding(host::HostBinding{});
+        const bool written = writeParameterStrips(session, *plugin, parameters, outDir);
+        for (const std::string& v : session.contractViolations()) std::fprintf(stderr, "GL contract: %s\n", v.c_str());
+        return written && session.contractViolations().empty() ? 0 : 1;
+    }
     const host::ParameterTable parameters = host::ParameterTable::read(*plugin);
     for (const Sheet& sheet : {Sheet{"contact_sheet.png", lookRows()}, Sheet{"materials_sheet.png", materialRows()}}) {
         if (!renderSheet(session, *plugin, parameters, sheet, width, height, outDir)) return 1;
