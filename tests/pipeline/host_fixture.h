@@ -43,7 +43,7 @@ inline bool allFinite(const zt::media::Picture& p) {
 }
 
 // Options of the field probe's "Show".
-enum Show { kInput = 0, kMask = 1, kMotion = 2, kPhysics = 3, kReveal = 4, kStill = 5 };
+enum Show { kInput = 0, kMask = 1, kMotion = 2, kPhysics = 3, kReveal = 4, kStill = 5, kMaskTexels = 6, kPhysicsTexels = 7 };
 
 class HostTest : public zt::testing::PluginTest {
 public:
@@ -69,6 +69,23 @@ public:
 };
 
 class FieldProbe : public HostTest {
+public:
+    struct Views {
+        void* mask = nullptr;
+        void* physics = nullptr;
+    };
+    // Two instances with Scope at Person, to be fed the same frames: one
+    // shows the mask field as `mask` does, the other the physics field as
+    // `physics` does. Both null when either could not be made.
+    Views maskAndPhysicsViews(const zt::ffgl::ViewportRecord& viewport, Show mask, Show physics) {
+        const Views views{instantiate(viewport), instantiate(viewport)};
+        if (views.mask == nullptr || views.physics == nullptr) return {};
+        for (void* instance : {views.mask, views.physics}) set(instance, "Scope", 1.0f);
+        set(views.mask, "Show", static_cast<float>(mask));
+        set(views.physics, "Show", static_cast<float>(physics));
+        return views;
+    }
+
 protected:
     void SetUp() override { load(ZT_FIELD_PROBE_PATH); }
 };

@@ -15,12 +15,17 @@ namespace zt::physics_reference {
 using zt::media::Picture;
 using zt::media::RGBA;
 
+// One unit in the last place of a 16-bit float of magnitude x (non-zero).
+inline float ulp16(float x) {
+    int e = 0;
+    std::frexp(x, &e);  // |x| = m * 2^e, m in [0.5, 1)
+    return std::ldexp(1.0f, std::max(e, -13) - 11);
+}
+
 // What a 16-bit float texel keeps of a value (round to nearest even).
 inline float toHalf(float x) {
     if (!std::isfinite(x) || x == 0.0f) return x;
-    int e = 0;
-    std::frexp(x, &e);  // |x| = m * 2^e, m in [0.5, 1)
-    const float ulp = std::ldexp(1.0f, std::max(e, -13) - 11);
+    const float ulp = ulp16(x);
     const float r = std::nearbyint(x / ulp) * ulp;
     return std::fabs(r) > 65504.0f ? std::copysign(INFINITY, r) : r;
 }

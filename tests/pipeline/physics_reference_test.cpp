@@ -14,13 +14,7 @@ namespace zt::pipeline_test {
 namespace {
 
 namespace ref = physics_reference;
-
-// One unit in the last place of a 16-bit float of magnitude x.
-float ulp16(float x) {
-    int e = 0;
-    std::frexp(x, &e);
-    return std::ldexp(1.0f, std::max(e, -13) - 11);
-}
+using ref::ulp16;
 
 struct Worst {
     float diff = 0, value = 0;
@@ -31,13 +25,8 @@ TEST_F(FieldProbe, PhysicsPassesMatchTheReferenceUpdate) {
     // 480 columns, so every output pixel is one field texel.
     const int width = 480, height = 270;
     const ffgl::ViewportRecord viewport{0, 0, width, height};
-    void* maskView = instantiate(viewport);
-    void* physicsView = instantiate(viewport);
-    ASSERT_NE(maskView, nullptr);
+    const auto [maskView, physicsView] = maskAndPhysicsViews(viewport, kMask, kPhysics);
     ASSERT_NE(physicsView, nullptr);
-    for (void* instance : {maskView, physicsView}) set(instance, "Scope", 1.0f);
-    set(maskView, "Show", kMask);
-    set(physicsView, "Show", kPhysics);
 
     const double frameRate = 25.0;
     const int frames = 8;

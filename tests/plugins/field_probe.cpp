@@ -4,6 +4,8 @@
 //   0 the frame input at the effect's (possibly displaced) coordinate
 //   1 maskField  2 motionField  3 physField  4 revealField
 //   5 the frame input at the undisplaced coordinate
+//   6 maskField  7 physField, each texel as stored (no filtering), for an
+//     output the size of the field grid
 // Its text does not mention the body's motion (nor the low-passed field,
 // whose name would say so), so the framework applies the generic inertial
 // displacement to it.
@@ -24,7 +26,9 @@ void main()
     else if( show == 2 ) fragColor = texture( motionField, uv0 );
     else if( show == 3 ) fragColor = texture( physField, uv0 );
     else if( show == 4 ) fragColor = texture( revealField, uv0 );
-    else                 fragColor = texture( inputTexture, fxUV0 );
+    else if( show == 5 ) fragColor = texture( inputTexture, fxUV0 );
+    else if( show == 6 ) fragColor = texelFetch( maskField, ivec2( uv0 * vec2( textureSize( maskField, 0 ) ) ), 0 );
+    else                 fragColor = texelFetch( physField, ivec2( uv0 * vec2( textureSize( physField, 0 ) ) ), 0 );
 }
 )glsl";
 
@@ -32,7 +36,9 @@ class FieldProbe : public zt::framework::FXBase {
 public:
     FieldProbe() {
         addParam(std::make_shared<zt::ffglqs::ParamOption>(
-            "Show", std::vector<std::string>{"Input", "Mask", "Motion", "Physics", "Reveal", "Still"}, 0));
+            "Show", std::vector<std::string>{"Input", "Mask", "Motion", "Physics", "Reveal", "Still", "Mask texels",
+                                             "Physics texels"},
+            0));
         setupFramework(kText, true, 0, 2);
     }
 };
