@@ -1,6 +1,7 @@
 // One offscreen pass: the full-screen quad drawn with one program into one
-// target at the target's size. Every binding it changes and the viewport are
-// restored when it returns.
+// target (a RenderTarget, or TwoTargets for a program with two outputs) at
+// the target's size. Every binding it changes and the viewport are restored
+// when it returns.
 #pragma once
 
 #include <cmath>
@@ -18,8 +19,8 @@ struct TextureUnit {
     GLuint texture;
 };
 
-template <typename SetUniforms>
-void drawPass(const ffgl::Quad& quad, ffgl::Program& program, const RenderTarget& target,
+template <typename Target, typename SetUniforms>
+void drawPass(const ffgl::Quad& quad, ffgl::Program& program, const Target& target,
               std::initializer_list<TextureUnit> textures, SetUniforms&& setUniforms) {
     ffgl::ScopedFramebuffer framebuffer(target.framebuffer());
     ffgl::ScopedViewport viewport(0, 0, target.width(), target.height());

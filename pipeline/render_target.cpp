@@ -78,6 +78,47 @@ bool RenderTarget::recreate(int width, int height, GLenum internalFormat) {
     return create(width, height, internalFormat);
 }
 
+TwoTargets::~TwoTargets() {
+    if (exists()) release();
+}
+
+bool TwoTargets::create(const RenderTarget& first, const RenderTarget& second) {
+    if (exists()) return false;
+    if (!first.exists() || !second.exists() || first.width() != second.width() ||
+        first.height() != second.height()) {
+        return false;
+    }
+    glGenFramebuffers(1, &framebuffer_);
+    GLenum status;
+    {
+        ffgl::ScopedFramebuffer bind(framebuffer_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, first.texture(), 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, second.texture(), 0);
+        const GLenum drawn[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+        glDrawBuffers(2, drawn);
+        status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    }
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        release();
+        return false;
+    }
+    width_ = first.width();
+    height_ = first.height();
+    return true;
+}
+
+void TwoTargets::release() {
+    if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
+    framebuffer_ = 0;
+    width_ = 0;
+    height_ = 0;
+}
+
+bool TwoTargets::recreate(const RenderTarget& first, const RenderTarget& second) {
+    release();
+    return create(first, second);
+}
+
 void RenderTarget::clear() {
     if (!exists()) return;
     ffgl::ScopedFramebuffer bind(framebuffer_);

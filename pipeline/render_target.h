@@ -1,6 +1,7 @@
 // Offscreen targets: one framebuffer with one colour texture (linear
-// filtering, clamped edges, no depth), and pairs of them for histories that
-// a pass reads from one entry and writes into the other.
+// filtering, clamped edges, no depth), a framebuffer drawing into two of
+// them at once, and pairs of them for histories that a pass reads from one
+// entry and writes into the other.
 #pragma once
 
 #include "ffgl/abi.h"
@@ -38,6 +39,36 @@ private:
     int height_ = 0;
     GLuint framebuffer_ = 0;
     GLuint texture_ = 0;
+};
+
+// One framebuffer over two existing targets of one size, the first at
+// colour attachment 0 and the second at 1, so one draw writes its
+// `layout(location = 0)` output into the first and `location = 1` into the
+// second. It owns only the framebuffer: remake it whenever either target is
+// remade. Its draw buffers are the framebuffer's own state, set once here.
+class TwoTargets {
+public:
+    TwoTargets() = default;
+    ~TwoTargets();
+    TwoTargets(const TwoTargets&) = delete;
+    TwoTargets& operator=(const TwoTargets&) = delete;
+
+    // Fails, changing nothing, when the framebuffer already exists; fails,
+    // leaving it released, when a target is missing or the sizes differ.
+    // Framebuffer bindings are kept.
+    bool create(const RenderTarget& first, const RenderTarget& second);
+    void release();
+    bool recreate(const RenderTarget& first, const RenderTarget& second);
+
+    bool exists() const { return framebuffer_ != 0; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    GLuint framebuffer() const { return framebuffer_; }
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    GLuint framebuffer_ = 0;
 };
 
 // A pass reads current(), writes other(), then calls advance(): the new

@@ -32,8 +32,10 @@ void FieldStage::release() {
     mask_.release();
     motionPair_.release();
     physics_.release();
-    spring_[0].release();
-    spring_[1].release();
+    for (int k = 0; k < 2; ++k) {
+        physicsOut_[k].release();
+        spring_[k].release();
+    }
     inertiaField_.release();
     size_.reset();
 }
@@ -60,6 +62,7 @@ bool FieldStage::makeTargets(int width, int height) {
             !spring_[k].recreate(width, height, GL_RGBA16F)) {
             return false;
         }
+        if (!physicsOut_[k].recreate(spring_[k], physics_.entry[k])) return false;
         if (k == 0 && genericInertia_ && !inertiaField_.recreate(width, height, GL_RGBA16F)) return false;
         physics_.entry[k].clear();
         spring_[k].clear();
@@ -118,22 +121,20 @@ pipeline::FieldTextures FieldStage::run(const pipeline::FrameContext& f) {
         motionPair_.advance();
     }
 
+    // One draw writes both halves of the update: the spring's entry and the
+    // physics field's other entry, which share an index.
     const int i = physics_.index;
-    for (int stage = 0; stage < 2; ++stage) {
-        const pipeline::RenderTarget& target = stage == 0 ? spring_[i ^ 1] : physics_.other();
-        pipeline::drawPass(quad, physicsProgram_, target,
-                           {{0, mask_.current().texture()}, {1, physics_.current().texture()}, {2, spring_[i].texture()}},
-                           [&](ffgl::Program& program) {
-                               program.setInt("fieldTex", 0);
-                               program.setInt("physTex", 1);
-                               program.setInt("physVTex", 2);
-                               program.setVec2("fieldTexel", texelU, texelV);
-                               program.setFloat("dt", f.dt);
-                               program.setFloat("warm", physics_.warm());
-                               program.setFloat("inertia", p.inertia);
-                               program.setFloat("stage", static_cast<float>(stage));
-                           });
-    }
+    pipeline::drawPass(quad, physicsProgram_, physicsOut_[i ^ 1],
+                       {{0, mask_.current().texture()}, {1, physics_.current().texture()}, {2, spring_[i].texture()}},
+                       [&](ffgl::Program& program) {
+                           program.setInt("fieldTex", 0);
+                           program.setInt("physTex", 1);
+                           program.setInt("physVTex", 2);
+                           program.setVec2("fieldTexel", texelU, texelV);
+                           program.setFloat("dt", f.dt);
+                           program.setFloat("warm", physics_.warm());
+                           program.setFloat("inertia", p.inertia);
+                       });
     physics_.advance();
 
     if (f.inertiaPre && inertiaField_.exists()) {

@@ -45,6 +45,9 @@ private:
     pipeline::TargetPair motionPair_;
     pipeline::TargetPair physics_;  // its index and warm-up also drive the spring
     pipeline::RenderTarget spring_[2];
+    // spring_[k] at attachment 0 and physics_.entry[k] at 1: the physics
+    // update's two outputs.
+    pipeline::TwoTargets physicsOut_[2];
     pipeline::RenderTarget inertiaField_;
 };
 

@@ -1,7 +1,7 @@
 #version 410 core
-// Physics update on the field grid. Both stages compute everything; stage 0
-// writes the spring velocity and the tracking signal, stage 1 the body
-// velocity and the spring displacement (no multiple render targets).
+// Physics update on the field grid, in one draw with two outputs: the spring
+// velocity and the tracking signal, and the body velocity and the spring
+// displacement.
 uniform sampler2D fieldTex;
 uniform sampler2D physTex;
 uniform sampler2D physVTex;
@@ -9,9 +9,9 @@ uniform vec2 fieldTexel;
 uniform float dt;
 uniform float warm;
 uniform float inertia;
-uniform float stage;
 in vec2 uv;
-out vec4 fragColor;
+layout( location = 0 ) out vec4 springOut;
+layout( location = 1 ) out vec4 physicsOut;
 
 // Tracking signal: the soft mask plus a quarter of the luma, so the flow also
 // follows texture inside the silhouette.
@@ -21,7 +21,7 @@ float signalNow( vec2 p )
     return 0.75 * m.g + 0.25 * m.a;
 }
 
-// The same signal one frame earlier, kept by stage 0 in the spring pair.
+// The same signal one frame earlier, kept with the spring velocity.
 float signalPrev( vec2 p )
 {
     vec4 m = texture( physVTex, p );
@@ -110,8 +110,6 @@ void main()
     u = clamp( u, -1000.0, 1000.0 );
     vec2 D = clamp( P.ba + u * dt, -0.08, 0.08 );
 
-    if( stage < 0.5 )
-        fragColor = vec4( u * warm, F.g, F.a );
-    else
-        fragColor = vec4( v, D * warm );
+    springOut = vec4( u * warm, F.g, F.a );
+    physicsOut = vec4( v, D * warm );
 }
