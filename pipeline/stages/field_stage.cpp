@@ -17,6 +17,7 @@ bool FieldStage::init() {
     const char* vertex = shaders::passthroughVertex();
     return maskProgram_.compile(vertex, glsl::mask_pass) && blurProgram_.compile(vertex, glsl::blur_pass) &&
            (!motion_ || motionProgram_.compile(vertex, glsl::motion_pass)) &&
+           signalProgram_.compile(vertex, glsl::signal_differences_pass) &&
            physicsProgram_.compile(vertex, glsl::physics_pass) &&
            maskSmoothProgram_.compile(vertex, glsl::mask_smooth_pass) &&
            (!genericInertia_ || inertiaProgram_.compile(vertex, kInertiaFS));
@@ -24,13 +25,15 @@ bool FieldStage::init() {
 
 void FieldStage::release() {
     for (ffgl::Program* p :
-         {&maskProgram_, &blurProgram_, &maskSmoothProgram_, &motionProgram_, &physicsProgram_, &inertiaProgram_}) {
+         {&maskProgram_, &blurProgram_, &maskSmoothProgram_, &motionProgram_, &signalProgram_, &physicsProgram_,
+          &inertiaProgram_}) {
         p->release();
     }
     rawMask_.release();
     blurScratch_.release();
     mask_.release();
     motionPair_.release();
+    signalDifferences_.release();
     physics_.release();
     for (int k = 0; k < 2; ++k) {
         physicsOut_[k].release();
@@ -57,6 +60,8 @@ bool FieldStage::makeTargets(int width, int height) {
         motionPair_.entry[1].clear();
         motionPair_.warmup = 2;
     }
+    // Full float: the window's differences of nearly equal signals.
+    if (!signalDifferences_.recreate(width, height, GL_RGBA32F)) return false;
     for (int k = 0; k < 2; ++k) {
         if (!physics_.entry[k].recreate(width, height, GL_RGBA16F) ||
             !spring_[k].recreate(width, height, GL_RGBA16F)) {
@@ -121,15 +126,27 @@ pipeline::FieldTextures FieldStage::run(const pipeline::FrameContext& f) {
         motionPair_.advance();
     }
 
+    // The tracking signal's differences once per texel, instead of from six
+    // reads at each of the update window's 25 points.
+    const int i = physics_.index;
+    pipeline::drawPass(quad, signalProgram_, signalDifferences_,
+                       {{0, mask_.current().texture()}, {1, spring_[i].texture()}}, [&](ffgl::Program& program) {
+                           program.setInt("fieldTex", 0);
+                           program.setInt("physVTex", 1);
+                           program.setVec2("fieldTexel", texelU, texelV);
+                       });
     // One draw writes both halves of the update: the spring's entry and the
     // physics field's other entry, which share an index.
-    const int i = physics_.index;
     pipeline::drawPass(quad, physicsProgram_, physicsOut_[i ^ 1],
-                       {{0, mask_.current().texture()}, {1, physics_.current().texture()}, {2, spring_[i].texture()}},
+                       {{0, mask_.current().texture()},
+                        {1, physics_.current().texture()},
+                        {2, spring_[i].texture()},
+                        {3, signalDifferences_.texture()}},
                        [&](ffgl::Program& program) {
                            program.setInt("fieldTex", 0);
                            program.setInt("physTex", 1);
                            program.setInt("physVTex", 2);
+                           program.setInt("diffTex", 3);
                            program.setVec2("fieldTexel", texelU, texelV);
                            program.setFloat("dt", f.dt);
                            program.setFloat("warm", physics_.warm());

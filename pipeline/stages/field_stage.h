@@ -35,6 +35,7 @@ private:
     ffgl::Program blurProgram_;
     ffgl::Program maskSmoothProgram_;
     ffgl::Program motionProgram_;
+    ffgl::Program signalProgram_;
     ffgl::Program physicsProgram_;
     ffgl::Program inertiaProgram_;
 
@@ -43,6 +44,7 @@ private:
     pipeline::RenderTarget blurScratch_;
     pipeline::TargetPair mask_{{}, 0, 2};
     pipeline::TargetPair motionPair_;
+    pipeline::RenderTarget signalDifferences_;
     pipeline::TargetPair physics_;  // its index and warm-up also drive the spring
     pipeline::RenderTarget spring_[2];
     // spring_[k] at attachment 0 and physics_.entry[k] at 1: the physics

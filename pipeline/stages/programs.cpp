@@ -15,6 +15,7 @@ const std::vector<std::pair<const char*, const char*>>& passPrograms() {
         {"motion_pass", glsl::motion_pass},
         {"physics_pass", glsl::physics_pass},
         {"reveal_pass", glsl::reveal_pass},
+        {"signal_differences_pass", glsl::signal_differences_pass},
         {"stabilise_pass", glsl::stabilise_pass},
     };
     return programs;

@@ -96,48 +96,52 @@ media::Picture twoWalkers(int width, int height, double seconds) {
 }
 
 struct Worst {
-    float share = 0, got = 0, want = 0;
-    int x = 0, y = 0, channel = 0;
+    float diff = 0, share = 0, got = 0, want = 0;
+    int x = 0, y = 0;
 };
 
-// The largest difference per channel pair against the rounding of a 16-bit
-// float of that size: `share` 1 is one unit in the last place.
-Worst worstDifference(const media::Picture& got, const media::Picture& want, int firstChannel) {
+// The largest difference in a channel pair (0: rg, 2: ba), as a share of
+// `tolerance`; NaN counts as infinitely far.
+Worst worstDifference(const media::Picture& got, const media::Picture& want, int firstChannel, float tolerance) {
     Worst worst;
     for (int y = 0; y < got.height; ++y) {
         for (int x = 0; x < got.width; ++x) {
-            const media::RGBA g = got.at(x, y), w = want.at(x, y);
-            const float gv[4] = {g.r, g.g, g.b, g.a}, wv[4] = {w.r, w.g, w.b, w.a};
+            const float* g = got.texel(x, y);
+            const float* w = want.texel(x, y);
             for (int c = firstChannel; c < firstChannel + 2; ++c) {
-                const float diff = std::fabs(gv[c] - wv[c]);
-                const float share = diff == 0.0f ? 0.0f
-                                    : std::isfinite(diff) ? diff / ulp16(std::max(std::fabs(gv[c]), std::fabs(wv[c])))
-                                                          : INFINITY;
-                if (share > worst.share) worst = {share, gv[c], wv[c], x, y, c};
+                float diff = std::fabs(g[c] - w[c]);
+                if (!std::isfinite(diff)) diff = INFINITY;
+                if (diff > worst.diff) worst = {diff, diff / tolerance, g[c], w[c], x, y};
             }
         }
     }
     return worst;
 }
 
-// The largest magnitude of two channels along each side: left and right
-// columns, bottom and top rows.
-std::array<float, 4> largestAlongSides(const media::Picture& p, int firstChannel) {
-    std::array<float, 4> largest{};
-    auto take = [&](int side, int x, int y) {
-        const float* c = p.texel(x, y);
-        largest[side] = std::max({largest[side], std::fabs(c[firstChannel]), std::fabs(c[firstChannel + 1])});
-    };
-    for (int y = 0; y < p.height; ++y) {
-        take(0, 0, y);
-        take(1, p.width - 1, y);
+// The largest magnitude in a channel pair over columns [x0, x1) of rows
+// [y0, y1).
+float largest(const media::Picture& p, int firstChannel, int x0, int y0, int x1, int y1) {
+    float top = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const float* c = p.texel(x, y);
+            top = std::max({top, std::fabs(c[firstChannel]), std::fabs(c[firstChannel + 1])});
+        }
     }
-    for (int x = 0; x < p.width; ++x) {
-        take(2, x, 0);
-        take(3, x, p.height - 1);
-    }
-    return largest;
+    return top;
 }
+
+float largest(const media::Picture& p, int firstChannel) { return largest(p, firstChannel, 0, 0, p.width, p.height); }
+
+// Along each side's outermost texels: left, right, bottom, top.
+std::array<float, 4> largestAlongSides(const media::Picture& p, int firstChannel) {
+    const int w = p.width, h = p.height;
+    return {largest(p, firstChannel, 0, 0, 1, h), largest(p, firstChannel, w - 1, 0, w, h),
+            largest(p, firstChannel, 0, 0, w, 1), largest(p, firstChannel, 0, h - 1, w, h)};
+}
+
+// One 16-bit float step at magnitude x; none at 0.
+float step16(float x) { return x > 0.0f ? ulp16(x) : 0.0f; }
 
 TEST_F(FieldProbe, PhysicsFieldFollowsTheTwoDrawUpdate) {
     // 480 columns, so every output pixel is one field texel; a low strip, so
@@ -153,7 +157,9 @@ TEST_F(FieldProbe, PhysicsFieldFollowsTheTwoDrawUpdate) {
 
     const double frameRate = 30.0, start = 0.5;
     const int frames = 60;
+    const float inertia = 1.0f;  // the parameter's default
     Worst velocity, displacement;
+    float largestV = 0, largestD = 0;
     std::array<float, 4> velocityAlongSides{}, displacementAlongSides{};
     for (int frame = 0; frame < frames; ++frame) {
         SCOPED_TRACE(::testing::Message() << "frame " << frame);
@@ -163,31 +169,43 @@ TEST_F(FieldProbe, PhysicsFieldFollowsTheTwoDrawUpdate) {
         const media::Picture got = drawFrameAt(physicsView, t, input, viewport);
 
         // As the plugin steps: the first frame after its targets are made
-        // measures the default interval, the first two are warm-up frames,
-        // Inertia is at its default.
+        // measures the default interval, the first two are warm-up frames.
         context->makeCurrent();
         const float dt = frame == 0 ? 1.0f / 60.0f : static_cast<float>(t - (start + (frame - 1) / frameRate));
         const host::Texture maskField = host::uploadPicture(mask, host::TextureFormat::RGBA16F);
-        reference.step(maskField.name(), dt, frame < 2 ? 0.0f : 1.0f, 1.0f);
+        reference.step(maskField.name(), dt, frame < 2 ? 0.0f : 1.0f, inertia);
         const media::Picture want = reference.physics();
 
-        const Worst v = worstDifference(got, want, 0), d = worstDifference(got, want, 2);
-        if (v.share > velocity.share || frame == 0) velocity = v;
-        if (d.share > displacement.share || frame == 0) displacement = d;
+        // The two updates compute the same values in another order. Where
+        // a result lies near a rounding boundary of its 16-bit texel they
+        // store neighbouring values, and that step feeds the frames after:
+        // the velocity's history and its neighbours' average carry it (two
+        // steps at the largest velocity so far), and the spring rings with
+        // it (its response to a velocity step, 3 x Inertia x step / sqrt(k),
+        // k = 101 per second squared, plus a step of the displacement).
+        largestV = std::max(largestV, largest(want, 0));
+        largestD = std::max(largestD, largest(want, 2));
+        const float vTolerance = 2.0f * step16(largestV);
+        const float dTolerance = 3.0f * inertia * step16(largestV) / std::sqrt(101.0f) + step16(largestD);
+        const Worst v = worstDifference(got, want, 0, vTolerance), d = worstDifference(got, want, 2, dTolerance);
+        if (v.share > velocity.share) velocity = v;
+        if (d.share > displacement.share) displacement = d;
         const std::array<float, 4> vSides = largestAlongSides(got, 0), dSides = largestAlongSides(got, 2);
         for (int side = 0; side < 4; ++side) {
             velocityAlongSides[side] = std::max(velocityAlongSides[side], vSides[side]);
             displacementAlongSides[side] = std::max(displacementAlongSides[side], dSides[side]);
         }
-        // Both roundings to 16 bits agree, or land on neighbouring values.
-        ASSERT_LE(v.share, 1.0f) << "velocity at (" << v.x << ", " << v.y << "): " << v.got << ", two draws " << v.want;
-        ASSERT_LE(d.share, 1.0f) << "displacement at (" << d.x << ", " << d.y << "): " << d.got << ", two draws "
-                                 << d.want;
+        ASSERT_LE(v.diff, vTolerance) << "velocity at (" << v.x << ", " << v.y << "): " << v.got << ", two draws "
+                                      << v.want;
+        ASSERT_LE(d.diff, dTolerance) << "displacement at (" << d.x << ", " << d.y << "): " << d.got
+                                      << ", two draws " << d.want;
     }
-    std::printf("largest difference over %d frames, in units in the last place of a 16-bit float: velocity %.2f "
-                "at (%d, %d), %.6g for %.6g; displacement %.2f at (%d, %d), %.6g for %.6g\n",
-                frames, velocity.share, velocity.x, velocity.y, velocity.got, velocity.want, displacement.share,
-                displacement.x, displacement.y, displacement.got, displacement.want);
+    std::printf("over %d frames, largest |v| %.4f uv/s, |D| %.5f uv; largest difference of the velocity %.3g at "
+                "(%d, %d), %.6g for %.6g, %.2f of its tolerance; of the displacement %.3g at (%d, %d), %.6g for "
+                "%.6g, %.2f of its tolerance\n",
+                frames, largestV, largestD, velocity.diff, velocity.x, velocity.y, velocity.got, velocity.want,
+                velocity.share, displacement.diff, displacement.x, displacement.y, displacement.got,
+                displacement.want, displacement.share);
     // The comparison is not of zeros, along any side either: each side's
     // outermost texels moved and swung in some frame.
     const char* const sides[4] = {"left", "right", "bottom", "top"};

@@ -5,6 +5,9 @@
 uniform sampler2D fieldTex;
 uniform sampler2D physTex;
 uniform sampler2D physVTex;
+// The tracking signal's differences per texel (signal_differences_pass): rg
+// across the texel on each axis, b from the frame before.
+uniform sampler2D diffTex;
 uniform vec2 fieldTexel;
 uniform float dt;
 uniform float warm;
@@ -13,22 +16,15 @@ in vec2 uv;
 layout( location = 0 ) out vec4 springOut;
 layout( location = 1 ) out vec4 physicsOut;
 
-// Tracking signal: the soft mask plus a quarter of the luma, so the flow also
-// follows texture inside the silhouette.
-float signalNow( vec2 p )
+// Linear reads of the stored differences are the differences of linear
+// reads of the signal, except where a tap one texel away is clamped at the
+// border: within a texel of the outermost texel centres the true difference
+// shrinks linearly to nothing a texel beyond them, where the stored one
+// stays. The share of it that is left, per axis.
+vec2 borderShare( vec2 q )
 {
-    vec4 m = texture( fieldTex, p );
-    return 0.75 * m.g + 0.25 * m.a;
+    return clamp( 0.5 + min( q, 1.0 - q ) / fieldTexel, 0.0, 1.0 );
 }
-
-// The same signal one frame earlier, kept with the spring velocity.
-float signalPrev( vec2 p )
-{
-    vec4 m = texture( physVTex, p );
-    return 0.75 * m.b + 0.25 * m.a;
-}
-
-#include "central_difference.glsl"
 
 void main()
 {
@@ -44,8 +40,9 @@ void main()
         for( int i = -2; i <= 2; ++i )
         {
             vec2 q = uv + vec2( float( i ), float( j ) ) * e * 1.5;
-            vec2 g = FX_CENTRAL_DIFFERENCE( signalNow, q, e ) / ( 2.0 * e );
-            float t = ( signalNow( q ) - signalPrev( q ) ) / dt;
+            vec4 d = texture( diffTex, q );
+            vec2 g = d.rg * borderShare( q ) / ( 2.0 * e );
+            float t = d.b / dt;
             float w = exp( -float( i * i + j * j ) * 0.25 );
             Sxx += g.x * g.x * w;
             Sxy += g.x * g.y * w;
