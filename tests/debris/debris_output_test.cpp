@@ -1,17 +1,13 @@
 // The real plugin's output with debris switched off by either control is the
 // output without debris, at full and at reduced render scale; "Auto" draws
 // exactly as "Fragment".
-#include <cstdlib>
 #include <vector>
 
 #include "debris_fixture.h"
+#include "ffgl/frame_clock.h"
 
 namespace zt::debris_test {
 namespace {
-
-// The look animates with its time uniform; following the host's time makes
-// two instances fed the same frames draw the same pictures.
-const bool kDemoClock = (setenv("FX_DEMO_CLOCK", "1", 1), true);
 
 constexpr double kStep = 1.0 / 30.0;
 const zt::ffgl::ViewportRecord kVp{0, 0, 192, 32};
@@ -24,9 +20,18 @@ struct Settings {
 
 class DebrisOutput : public Tintel {
 protected:
+    // The look animates with its time uniform: only when that follows the
+    // host's time do two instances fed the same frames draw the same
+    // pictures. The clock is chosen once per process, before any test
+    // (main.cpp); here it is checked, so a comparison never runs on the
+    // wall clock.
+    void SetUp() override {
+        ASSERT_TRUE(zt::ffgl::FrameClock::demoMode()) << "these comparisons need FX_DEMO_CLOCK set before the first frame";
+        Tintel::SetUp();
+    }
+
     // Frames of the walking figure, "Person" scope.
     std::vector<zt::media::Picture> run(const Settings& s, int frames) {
-        EXPECT_TRUE(kDemoClock);
         void* instance = instantiate(kVp);
         set(instance, "Scope", 1.0f);
         set(instance, "Material", s.material);
