@@ -1,16 +1,14 @@
-// The material table as constant data: every row and field, the row layout
-// the GPU uniforms are fed from, and the rule that turns the Material
-// option's value into a row.
+// The material table: every row and field as constant data, each field on
+// the way to the uniform of its name in the debris passes, and the rule that
+// turns the Material option's value into a row.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <limits>
-#include <type_traits>
+#include <string>
 
 #include "debris/materials.h"
+#include "debris_fixture.h"
 
 namespace {
 
@@ -18,7 +16,7 @@ using zt::debris::MaterialRow;
 
 struct ExpectedRow {
     const char* name;
-    // In layout order: mG, mTau, mInherit, mPop, mSpin, mFlutA, mFlutW,
+    // In the order of kFields: mG, mTau, mInherit, mPop, mSpin, mFlutA, mFlutW,
     // mStretch, mExpand, mTwinkle, mAdditive, mLife, mSizeMin, mSizeMax,
     // mSpawn, mDrip, mQuant, mTurb, mShape, mSizeBy, mRest, mFric, mCollide.
     double v[23];
@@ -39,54 +37,93 @@ const ExpectedRow kExpected[zt::debris::kMaterialRows] = {
 };
 // clang-format on
 
-const char* const kFieldNames[23] = {"mG",      "mTau",     "mInherit", "mPop",   "mSpin",  "mFlutA",
-                                     "mFlutW",  "mStretch", "mExpand",  "mTwinkle", "mAdditive", "mLife",
-                                     "mSizeMin", "mSizeMax", "mSpawn",  "mDrip",  "mQuant", "mTurb",
-                                     "mShape",  "mSizeBy",  "mRest",    "mFric",  "mCollide"};
+// The fields by name, in the order of kExpected's columns. The programs get
+// every field as a uniform of the same name, so names are what matter, not
+// where a field sits in the row.
+struct Field {
+    const char* name;
+    double (*of)(const MaterialRow&);
+};
+#define ZT_FIELD(f) Field{#f, [](const MaterialRow& row) { return static_cast<double>(row.f); }}
+const Field kFields[23] = {ZT_FIELD(mG),       ZT_FIELD(mTau),     ZT_FIELD(mInherit), ZT_FIELD(mPop),
+                           ZT_FIELD(mSpin),    ZT_FIELD(mFlutA),   ZT_FIELD(mFlutW),   ZT_FIELD(mStretch),
+                           ZT_FIELD(mExpand),  ZT_FIELD(mTwinkle), ZT_FIELD(mAdditive), ZT_FIELD(mLife),
+                           ZT_FIELD(mSizeMin), ZT_FIELD(mSizeMax), ZT_FIELD(mSpawn),   ZT_FIELD(mDrip),
+                           ZT_FIELD(mQuant),   ZT_FIELD(mTurb),    ZT_FIELD(mShape),   ZT_FIELD(mSizeBy),
+                           ZT_FIELD(mRest),    ZT_FIELD(mFric),    ZT_FIELD(mCollide)};
+#undef ZT_FIELD
 constexpr int kShapeField = 18;
 
-// The row as the 23 four-byte words it is made of, read back through the
-// layout rather than the member names.
-double field(const MaterialRow& row, int index) {
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&row) + 4 * index;
-    if (index == kShapeField) {
-        int32_t v;
-        std::memcpy(&v, bytes, 4);
-        return v;
+int fieldIndex(const std::string& name) {
+    for (int f = 0; f < 23; ++f) {
+        if (name == kFields[f].name) return f;
     }
-    float v;
-    std::memcpy(&v, bytes, 4);
-    return v;
-}
-
-TEST(MaterialTable, RowLayoutIsTwentyThreeWordsInOrder) {
-    static_assert(std::is_standard_layout<MaterialRow>::value, "plain data");
-    static_assert(sizeof(MaterialRow) == 92, "23 four-byte fields");
-    static_assert(std::is_same<decltype(MaterialRow::mShape), int32_t>::value, "the shape is a signed integer");
-    static_assert(std::is_same<decltype(MaterialRow::mG), float>::value &&
-                      std::is_same<decltype(MaterialRow::mSizeBy), float>::value &&
-                      std::is_same<decltype(MaterialRow::mCollide), float>::value,
-                  "the other fields are floats");
-    const size_t offsets[23] = {
-        offsetof(MaterialRow, mG),       offsetof(MaterialRow, mTau),      offsetof(MaterialRow, mInherit),
-        offsetof(MaterialRow, mPop),     offsetof(MaterialRow, mSpin),     offsetof(MaterialRow, mFlutA),
-        offsetof(MaterialRow, mFlutW),   offsetof(MaterialRow, mStretch),  offsetof(MaterialRow, mExpand),
-        offsetof(MaterialRow, mTwinkle), offsetof(MaterialRow, mAdditive), offsetof(MaterialRow, mLife),
-        offsetof(MaterialRow, mSizeMin), offsetof(MaterialRow, mSizeMax),  offsetof(MaterialRow, mSpawn),
-        offsetof(MaterialRow, mDrip),    offsetof(MaterialRow, mQuant),    offsetof(MaterialRow, mTurb),
-        offsetof(MaterialRow, mShape),   offsetof(MaterialRow, mSizeBy),   offsetof(MaterialRow, mRest),
-        offsetof(MaterialRow, mFric),    offsetof(MaterialRow, mCollide)};
-    for (int f = 0; f < 23; ++f) EXPECT_EQ(offsets[f], static_cast<size_t>(4 * f)) << kFieldNames[f];
+    ADD_FAILURE() << "no field " << name;
+    return 0;
 }
 
 TEST(MaterialTable, EveryRowHoldsItsMaterialsConstants) {
     ASSERT_EQ(zt::debris::kMaterialRows, 10);
     for (int r = 0; r < zt::debris::kMaterialRows; ++r) {
+        EXPECT_STREQ(zt::debris::kMaterialNames[r], kExpected[r].name) << "row " << r;
         for (int f = 0; f < 23; ++f) {
-            EXPECT_EQ(field(zt::debris::kMaterials[r], f), static_cast<double>(static_cast<float>(kExpected[r].v[f])))
-                << "row " << r << " (" << kExpected[r].name << "), " << kFieldNames[f];
+            EXPECT_EQ(kFields[f].of(zt::debris::kMaterials[r]), static_cast<double>(static_cast<float>(kExpected[r].v[f])))
+                << "row " << r << " (" << kExpected[r].name << "), " << kFields[f].name;
         }
     }
+}
+
+// The GL program of this context that has a uniform of this name; 0 if none.
+GLuint programWithUniform(const char* name) {
+    for (GLuint p = 1; p < 4096; ++p) {
+        if (glIsProgram(p) && glGetUniformLocation(p, name) >= 0) return p;
+    }
+    return 0;
+}
+
+class MaterialUniforms : public zt::debris_test::Probe {};
+
+// What each pass of a debris frame was given, for every material, with
+// Collide and Ground away from 1 so their share shows.
+TEST_F(MaterialUniforms, EveryFieldReachesTheUniformOfItsName) {
+    const char* const simFields[] = {"mG",      "mTau",  "mInherit", "mPop",   "mSpin",   "mLife",  "mSizeMin",
+                                     "mSizeMax", "mSpawn", "mDrip",   "mTurb",  "mSizeBy", "mRest", "mFric"};
+    const char* const renderFields[] = {"mLife",    "mStretch", "mExpand", "mTwinkle",
+                                        "mAdditive", "mQuant",  "mFlutA",  "mFlutW"};
+    const float collide = 0.5f, ground = 0.25f;
+    // Wide and low: the cheapest frame that runs every debris pass.
+    const zt::ffgl::ViewportRecord vp{0, 0, 128, 4};
+    void* instance = instantiate(vp);
+    set(instance, "Debris", 1.0f);
+    set(instance, "Collide", collide);
+    set(instance, "Ground", ground);
+    const zt::media::Picture empty(vp.width, vp.height);
+    for (int r = 0; r < zt::debris::kMaterialRows; ++r) {
+        SCOPED_TRACE(kExpected[r].name);
+        set(instance, "Material", static_cast<float>(r + 2));
+        drawFrameAt(instance, r / 30.0, empty, vp);
+        context->makeCurrent();
+        const GLuint sim = programWithUniform("mSpawn");
+        const GLuint render = programWithUniform("mShape");
+        ASSERT_NE(sim, 0u) << "no simulation program";
+        ASSERT_NE(render, 0u) << "no render program";
+        auto uniform = [](GLuint program, const char* name) {
+            GLfloat v = std::numeric_limits<float>::quiet_NaN();
+            const GLint at = glGetUniformLocation(program, name);
+            EXPECT_GE(at, 0) << name << " is not an active uniform";
+            if (at >= 0) glGetUniformfv(program, at, &v);
+            return v;
+        };
+        auto expected = [&](const char* name) { return static_cast<float>(kExpected[r].v[fieldIndex(name)]); };
+        for (const char* name : simFields) EXPECT_EQ(uniform(sim, name), expected(name)) << "simulation " << name;
+        for (const char* name : renderFields) EXPECT_EQ(uniform(render, name), expected(name)) << "render " << name;
+        EXPECT_EQ(uniform(sim, "mCollide"), collide * expected("mCollide")) << "Collide times the row's mCollide";
+        EXPECT_EQ(uniform(sim, "mFloor"), ground) << "Ground; the row has no floor field";
+        GLint shape = -1;
+        glGetUniformiv(render, glGetUniformLocation(render, "mShape"), &shape);
+        EXPECT_EQ(shape, static_cast<GLint>(kExpected[r].v[kShapeField])) << "render mShape";
+    }
+    session->deinstantiate(instance);
 }
 
 struct RowCase {
