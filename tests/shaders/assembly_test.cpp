@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <string>
 
+#include "debris/materials.h"
 #include "effects/tintel/viza_tintel.h"
 #include "framework/fx_base.h"
 #include "shaders/library.h"
@@ -49,14 +51,45 @@ std::string effectPart(const std::string& mainSource) {
     return mainSource.substr(start + library.size());
 }
 
+// A call of a built-in the safe-math rewriting replaces, not part of a
+// longer name or a member access.
+bool hasBareCall(const std::string& text) {
+    static const std::regex call("(^|[^A-Za-z0-9_.])(pow|sqrt|normalize|smoothstep|atan|log2|log)[ \\t]*\\(");
+    return std::regex_search(text, call);
+}
+
+const char kLibraryStart[] = "// ---------------------------------------------------------------- ZentFX common";
+const char kLibraryEnd[] = "// ---------------------------------------------------------------- end common";
+
 TEST(Assembly, MainSourceIsDefinitionsPreludeThenRewrittenLibraryEffectAndWrapper) {
-    TextEffect e(kSimple, {});
-    const std::string expected =
-        zt::shaders::definitionsBlock({true, true, true, false}) + zt::shaders::safeMathPrelude() +
-        zt::shaders::rewriteSafeMath(zt::shaders::commonLibraryText() +
-                            "void fxMainZent() { fragColor = texture( inputTexture, fxUV ); }\n" +
-                            zt::shaders::compositionWrapper());
-    EXPECT_EQ(e.mainSource(), expected);
+    TextEffect e("void main() { fragColor = vec4( pow( 0.5, 2.0 ) ); }\n", {});
+    const std::string& source = e.mainSource();
+    // No "bodyVel" or "inertia" in the text, Studio 3D, the framework's
+    // motion, no overlay.
+    const std::string block =
+        "#define FX_GENERIC_INERTIA 1\n#define FX_MAKE_3D 1\n#define FX_MOTION_REVEAL 1\n#define FX_BRAND 0\n"
+        "vec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\nuniform sampler2D inertiaField;\n"
+        "uniform float fxInertiaPre;\n";
+    ASSERT_EQ(source.rfind(block, 0), 0u) << source.substr(0, 400);
+    const size_t library = source.find(kLibraryStart);
+    const size_t libraryEnd = source.find(kLibraryEnd);
+    const size_t effect = source.find("void fxMainZent() { fragColor = vec4( fxPow( 0.5, 2.0 ) ); }");
+    const size_t main = source.find("void main()");
+    ASSERT_NE(library, std::string::npos);
+    ASSERT_NE(libraryEnd, std::string::npos);
+    ASSERT_NE(effect, std::string::npos) << "the effect's main, renamed and rewritten";
+    ASSERT_NE(main, std::string::npos);
+    EXPECT_LT(library, libraryEnd);
+    EXPECT_LT(libraryEnd, effect);
+    EXPECT_LT(effect, main) << "the wrapper's main comes last";
+    EXPECT_EQ(count(source, "void main()"), 1u);
+    EXPECT_NE(source.find("fxMainZent();", main), std::string::npos) << "the wrapper calls the effect";
+    // The prelude stands between the block and the library, not rewritten
+    // (its guarded forms call the built-ins); everything after it is.
+    const std::string prelude = source.substr(block.size(), library - block.size());
+    EXPECT_NE(prelude.find("float fxPow( float x, float y ) { return pow( max( x, 1e-30 ), y ); }"), std::string::npos);
+    EXPECT_TRUE(hasBareCall(prelude));
+    EXPECT_FALSE(hasBareCall(source.substr(library))) << "a built-in left unguarded after the prelude";
     EXPECT_TRUE(e.preSource().empty());
     EXPECT_TRUE(e.stateSource().empty());
 }
@@ -71,6 +104,13 @@ TEST(Assembly, DefinitionsBlockForTintel) {
     EXPECT_TRUE(tintel.usesGenericInertia());
     EXPECT_TRUE(tintel.usesFrameworkMotion());
     EXPECT_EQ(tintel.numParams(), 21u);
+}
+
+// "Auto" debris on Tintel is "Fragment".
+TEST(Assembly, TintelsOwnMaterialIsTheFirstRow) {
+    const zt::tintel::VIZA_Tintel tintel;
+    EXPECT_EQ(tintel.autoMaterialRow(), 0);
+    EXPECT_EQ(zt::debris::materialRow(1.0f, tintel.autoMaterialRow()), zt::debris::materialRow(2.0f, 0));
 }
 
 TEST(Assembly, InertiaMentionedAnywhereTurnsGenericInertiaOff) {
