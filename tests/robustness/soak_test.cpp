@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "robust_fixture.h"
@@ -41,22 +43,40 @@ void ExpectHeapFloorFlat(const std::vector<long long>& growth) {
     const long long floor = *std::min_element(growth.begin() + static_cast<long>(growth.size() / 2), growth.end());
     EXPECT_LE(floor, kHeapSlack) << "the heap grew and stayed up";
 }
-// Instances coming and going: now and then the heap steps up by about 190 KiB
-// at one round and stays there (seen in both builds, at a different round
-// each run, also with the programs kept compiled), which is a one-off of the
-// driver or the allocator, not a residue. A residue grows round after round:
-// what the heap gained besides its largest single rise must stay within the
-// slack.
-void ExpectNoGrowthBesidesOneStep(const std::vector<long long>& growth) {
-    ASSERT_GE(growth.size(), 2u);
-    long long largestRise = 0;
-    for (size_t k = 1; k < growth.size(); ++k) largestRise = std::max(largestRise, growth[k] - growth[k - 1]);
-    largestRise = std::max(largestRise, growth.front());
-    EXPECT_LE(growth.back() - largestRise, kHeapSlack) << "the heap grew round after round";
+
+// Instances coming and going: with rasteriser threads the software driver's
+// scene memory stepped the heap up or down by 64 or 190 KiB at a different
+// round each run, in two rounds of one run under load; inline it holds still
+// within a few hundred bytes. Any one-off step of a driver stays allowed, but
+// a residue of the plugin's raises the heap in every round: at most a third
+// of the rounds (and at least two) may gain more than the allocator's noise.
+constexpr long long kRoundSlack = 1024;
+
+void ExpectNoGrowthRoundAfterRound(const std::vector<long long>& growth) {
+    ASSERT_GE(growth.size(), 3u);
+    size_t rising = 0;
+    long long previous = 0;
+    for (long long g : growth) {
+        if (g - previous > kRoundSlack) ++rising;
+        previous = g;
+    }
+    EXPECT_LE(rising, std::max<size_t>(2, growth.size() / 3))
+        << "the heap grew by more than " << kRoundSlack << " bytes in " << rising << " of " << growth.size()
+        << " rounds";
 }
 
 // Rounds of instances before the heap counts as settled.
 constexpr int kWarmRounds = 2;
+
+// Mesa's software driver keeps scene memory for as many frames as its
+// rasteriser threads lag behind, so with threads the heap follows the load
+// of the machine; rasterising in the calling thread makes it follow the
+// calls alone.
+bool softwareDriverRasterisesInline(const zt::host::GLContext& context) {
+    if (context.renderer().find("llvmpipe") == std::string::npos) return true;
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    return threads != nullptr && std::string(threads) == "0";
+}
 
 class Soak : public LiveHost {
 protected:
@@ -64,6 +84,8 @@ protected:
         LiveHost::SetUp();
         ASSERT_TRUE(zt::testing::heapFigureIsExact())
             << "run with GLIBC_TUNABLES=glibc.malloc.tcache_count=0 (ctest sets it), or the heap figure drifts";
+        ASSERT_TRUE(softwareDriverRasterisesInline(*context))
+            << "run with LP_NUM_THREADS=0 (ctest sets it), or the heap figure follows the machine's load";
     }
 };
 
@@ -139,11 +161,12 @@ TEST_F(Soak, GLObjectsAndHeapStayFlatWithEveryFeatureOn) {
 
 // Instances that come and go, as when a host reloads a composition or loses
 // its context: once the last one is gone the context holds no object of the
-// plugin's, and the heap comes back to where the warm-up rounds left it (the
+// plugin's, and the heap stays where the warm-up rounds left it (the
 // software driver sets up some of its caches only in the second round).
 // The round count comes from ZT_SOAK_ROUNDS.
 TEST_F(Soak, InstancesComeAndGoWithoutResidue) {
-    const unsigned long long rounds = std::max<unsigned long long>(envNumber("ZT_SOAK_ROUNDS", 6), kWarmRounds + 1);
+    const unsigned long long rounds =
+        std::max<unsigned long long>(envNumber("ZT_SOAK_ROUNDS", kWarmRounds + 6), kWarmRounds + 3);
     const zt::ffgl::ViewportRecord viewports[2] = {kViewport, {0, 0, 96, 3}};
     const zt::host::RenderTarget out(kViewport.width, kViewport.height);
     const zt::host::Texture input = zt::host::uploadPicture(footage(160, 12, 1.0));
@@ -186,7 +209,7 @@ TEST_F(Soak, InstancesComeAndGoWithoutResidue) {
         growth.push_back(static_cast<long long>(heap) - static_cast<long long>(settledHeap));
         std::printf("instances: round %llu, heap %+lld bytes since round %d\n", round + 1, growth.back(), kWarmRounds);
     }
-    ExpectNoGrowthBesidesOneStep(growth);
+    ExpectNoGrowthRoundAfterRound(growth);
 }
 
 }  // namespace
