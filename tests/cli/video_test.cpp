@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "cli_support.h"
@@ -25,19 +26,69 @@ zt::media::Picture readBack(const std::string& path) {
     return image;
 }
 
+// How far a decoded frame lies from the source in colour, premultiplied as
+// the pictures hold it, and in alpha. A lossy codec moves single pixels a
+// long way at edges and in texture, but keeps the colour of a 4 x 4 block and
+// of the whole frame: a channel swap moves the blocks on the figure, a slip
+// in premultiplying darkens or brightens its whole soft edge, which moves the
+// frame's mean.
+struct Error {
+    float pixel = 0.0f;    // worst colour channel of any pixel
+    float block = 0.0f;    // worst colour channel of any 4 x 4 block's mean
+    float mean = 0.0f;     // worst colour channel of the frame's mean
+    float alpha = 0.0f;    // worst alpha of any pixel
+};
+
+float worstColourDifference(const zt::media::Picture& a, const zt::media::Picture& b) {
+    float worst = 0.0f;
+    for (size_t p = 0; p < a.rgba.size(); p += 4) {
+        for (size_t k = 0; k < 3; ++k) worst = std::max(worst, std::fabs(a.rgba[p + k] - b.rgba[p + k]));
+    }
+    return worst;
+}
+
+Error errorOf(const zt::media::Picture& got, const zt::media::Picture& expected) {
+    Error e;
+    e.pixel = worstColourDifference(got, expected);
+    e.block = worstColourDifference(zt::media::resizeBox(got, kWidth / 4, kHeight / 4),
+                                    zt::media::resizeBox(expected, kWidth / 4, kHeight / 4));
+    e.mean = worstColourDifference(zt::media::resizeBox(got, 1, 1), zt::media::resizeBox(expected, 1, 1));
+    for (size_t p = 3; p < got.rgba.size(); p += 4) e.alpha = std::max(e.alpha, std::fabs(got.rgba[p] - expected.rgba[p]));
+    return e;
+}
+
+// What a frame of the clip should hold: the source, over black where the
+// container has no alpha (the writer keeps premultiplied colour, drops alpha).
+zt::media::Picture expectedFrame(int index, bool alpha) {
+    zt::media::Picture p = zt::media::footageFrame(kWidth, kHeight, index / kFps, zt::media::Background::Transparent);
+    if (!alpha) {
+        for (size_t i = 3; i < p.rgba.size(); i += 4) p.rgba[i] = 1.0f;
+    }
+    return p;
+}
+
 struct Container {
     const char* extension;
     bool alpha;
-    float alphaTolerance;  // VP9 codes its alpha plane lossily
+    Error tolerance;
 };
 
 // The footage with its transparent surround goes through the pass-through
 // plugin into a video, and back out of that video into numbered PNGs.
-TEST(Video, RoundTripKeepsSizeFrameCountAndAlpha) {
-    const Container containers[] = {{".mov", true, 1.0f / 255.0f},
-                                    {".mkv", true, 1.0f / 255.0f},
-                                    {".webm", true, 0.2f},
-                                    {".mp4", false, 0.0f}};
+TEST(Video, RoundTripKeepsSizeFrameCountColourAndAlpha) {
+    // The lossless containers are exact but for 8-bit rounding: colour is
+    // rounded premultiplied, then again after the way through straight
+    // colour, half a level each time; alpha a level and a half, as before.
+    constexpr float kLevel = 1.0f / 255.0f;
+    constexpr Error kLossless{kLevel, kLevel, kLevel, 1.5f * kLevel};
+    // The lossy codecs at their settings on this footage: blocks within 0.06
+    // and the mean within 0.0011 of the source, so these bounds leave room
+    // while a swap (blocks off by 0.3) and a premultiplication slip (mean off
+    // by 0.005) stay outside. VP9 codes its alpha plane lossily too.
+    const Container containers[] = {{".mov", true, kLossless},
+                                    {".mkv", true, kLossless},
+                                    {".webm", true, {1.0f, 0.1f, 0.0025f, 0.2f + 0.5f * kLevel}},
+                                    {".mp4", false, {1.0f, 0.1f, 0.0025f, 0.5f * kLevel}}};
     for (const Container& c : containers) {
         SCOPED_TRACE(c.extension);
         ScratchFolder folder;
@@ -54,19 +105,20 @@ TEST(Video, RoundTripKeepsSizeFrameCountAndAlpha) {
         EXPECT_EQ(folder.contents().count("back/05.png"), 0u);
 
         for (int i = 0; i < kFrames; ++i) {
+            SCOPED_TRACE(::testing::Message() << "frame " << i);
             char name[32];
             std::snprintf(name, sizeof name, "back/%02d.png", i);
             const zt::media::Picture got = readBack(folder / name);
             ASSERT_EQ(got.width, kWidth);
             ASSERT_EQ(got.height, kHeight);
-            const zt::media::Picture source =
-                zt::media::footageFrame(kWidth, kHeight, i / kFps, zt::media::Background::Transparent);
-            float worst = 0.0f;
-            for (size_t p = 3; p < got.rgba.size(); p += 4) {
-                const float expected = c.alpha ? source.rgba[p] : 1.0f;
-                worst = std::max(worst, std::fabs(got.rgba[p] - expected));
-            }
-            EXPECT_LE(worst, c.alphaTolerance + 0.5f / 255.0f) << "frame " << i;
+            const zt::media::Picture expected = expectedFrame(i, c.alpha);
+            const Error e = errorOf(got, expected);
+            // A little over the rounding bound for float error in the sums.
+            constexpr float kFloat = 1e-5f;
+            EXPECT_LE(e.pixel, c.tolerance.pixel + kFloat) << zt::media::firstDifference(got, expected, c.tolerance.pixel);
+            EXPECT_LE(e.block, c.tolerance.block + kFloat);
+            EXPECT_LE(e.mean, c.tolerance.mean + kFloat);
+            EXPECT_LE(e.alpha, c.tolerance.alpha + kFloat);
         }
     }
 }
