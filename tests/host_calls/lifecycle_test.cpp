@@ -1,24 +1,12 @@
 // Instances in a real GL context: creation, drawing, sharing, failure.
-#include <cmath>
 
 #include "tests/support/gl_objects.h"
+#include "tests/support/picture_checks.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace {
 
 constexpr zt::ffgl::ViewportRecord kViewport{0, 0, 64, 48};
-
-bool finitePremultiplied(const zt::media::Picture& p) {
-    for (int y = 0; y < p.height; ++y) {
-        for (int x = 0; x < p.width; ++x) {
-            zt::media::RGBA c = p.at(x, y);
-            for (float v : {c.r, c.g, c.b, c.a}) {
-                if (!std::isfinite(v)) return false;
-            }
-        }
-    }
-    return true;
-}
 
 class Passthrough : public zt::testing::PluginTest {
 protected:
@@ -96,14 +84,17 @@ TEST_F(Tintel, InstantiatesDrawsAndReleases) {
     void* instance = session->instantiate(kWide);
     ASSERT_NE(instance, nullptr);
     ASSERT_EQ(plugin->setParameter(instance, 16, 0.0f), zt::ffgl::kSuccess);  // no field texture read yet
-    zt::media::Picture in(96, 8, {0.5f, 0.5f, 0.5f, 1.0f});
+    // Half transparent, so colour drawn straight where premultiplied is due
+    // stands above alpha.
+    zt::media::Picture in(96, 8, {0.25f, 0.25f, 0.25f, 0.5f});
     zt::host::Texture texture = zt::host::uploadPicture(in);
     zt::host::RenderTarget out(96, 8);
     for (int frame = 0; frame < 3; ++frame) {
         ASSERT_EQ(session->process(instance, out, kWide, {texture.record()}), zt::ffgl::kSuccess);
     }
     zt::media::Picture result = out.read();
-    EXPECT_TRUE(finitePremultiplied(result));
+    // Finite and premultiplied, within float rounding.
+    EXPECT_EQ(zt::testing::firstInvalidPixel(result, true, 1e-5f), "");
     EXPECT_GT(zt::media::maxDifference(result, in), 0.02f);  // the look changed the picture
     EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
     expectContractIntact();
