@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/support/plugin_fixture.h"
+#include "tests/support/process_heap.h"
 
 namespace {
 
@@ -247,12 +248,34 @@ TEST_F(Identity, BadInputAnswersFailureAndChangesNothing) {
     expectContractIntact();
 }
 
+// The process's heap where the build can tell it; the Windows build cannot
+// (tests/support/CMakeLists.txt).
+std::optional<long long> heapFigure() {
+#ifdef _WIN32
+    return std::nullopt;
+#else
+    return static_cast<long long>(zt::testing::heapBytesInUse());
+#endif
+}
+
+// The prototype is a whole effect object in the host's heap (about 90 KiB
+// here): de-initialising gives it back and the next query builds it again,
+// which the heap shows far beyond the allocator's noise. No instance and no
+// GL work runs meanwhile, so nothing else moves the figure.
 TEST_F(Identity, InitialiseAndDeinitialiseThePrototype) {
+    constexpr long long kLeastPrototype = 16 * 1024;
     EXPECT_EQ(session->initialise(), zt::ffgl::kSuccess);
     EXPECT_EQ(plugin->numParameters(), 21u);
+    const std::optional<long long> built = heapFigure();
     EXPECT_EQ(session->deinitialise(), zt::ffgl::kSuccess);
+    const std::optional<long long> released = heapFigure();
     // The next query builds it again.
     EXPECT_EQ(plugin->numParameters(), 21u);
+    const std::optional<long long> rebuilt = heapFigure();
+    if (built && released && rebuilt) {
+        EXPECT_GE(*built - *released, kLeastPrototype) << "de-initialise kept the prototype";
+        EXPECT_GE(*rebuilt - *released, kLeastPrototype) << "the query found a prototype still there";
+    }
     expectContractIntact();
 }
 
