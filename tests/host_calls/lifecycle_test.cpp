@@ -13,31 +13,60 @@ protected:
     void SetUp() override { load(ZT_PASSTHROUGH_PATH); }
 };
 
-TEST_F(Passthrough, PictureSmallerThanItsTextureNeverShowsWhatLiesOutside) {
-    void* instance = session->instantiate(kViewport);
-    ASSERT_NE(instance, nullptr);
-    zt::media::Picture in = zt::media::testPattern(64, 48);
-    zt::host::Texture texture = zt::host::uploadPicture(in, zt::host::TextureFormat::RGBA32F, 100, 77);
-    zt::host::RenderTarget out(64, 48);
-    ASSERT_EQ(session->process(instance, out, kViewport, {texture.record()}), zt::ffgl::kSuccess);
-    EXPECT_LT(zt::media::maxDifference(out.read(), in), 1e-4f);
-    EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
-    expectContractIntact();
-}
-
-TEST_F(Passthrough, ViewportWithAnOriginIsDrawnAndRestored) {
-    const zt::ffgl::ViewportRecord viewport{17, 9, 64, 48};
-    void* instance = session->instantiate(viewport);
-    ASSERT_NE(instance, nullptr);
-    zt::media::Picture in = zt::media::testPattern(64, 48);
-    zt::host::Texture texture = zt::host::uploadPicture(in, zt::host::TextureFormat::RGBA32F);
-    zt::host::RenderTarget out(100, 80);
-    out.clear({0.25f, 0.25f, 0.25f, 0.25f});
-    ASSERT_EQ(session->process(instance, out, viewport, {texture.record()}), zt::ffgl::kSuccess);
-    EXPECT_LT(zt::media::maxDifference(out.read(17, 9, 64, 48), in), 1e-4f);
-    EXPECT_EQ(out.read().at(5, 5).a, 0.25f);  // outside the viewport: untouched
-    session->deinstantiate(instance);
-    expectContractIntact();
+// The pass-through plugin loaded from disk and driven through plugMain alone,
+// initialise to de-initialise: it copies its input exactly into the viewport
+// and draws nothing beside it. A texture larger than its picture shows what
+// lies outside the picture (the host fills it with a loud colour) if the
+// plugin reads past the picture's share of it.
+TEST_F(Passthrough, CopiesItsInputIntoTheViewportAndNothingElse) {
+    const zt::ffgl::PluginInfoRecord* info = plugin->info();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->apiMajor, 2u);
+    EXPECT_EQ(info->pluginType, static_cast<uint32_t>(zt::ffgl::kEffect));
+    struct Case {
+        const char* what;
+        zt::host::TextureFormat format;
+        uint32_t hardwareWidth, hardwareHeight;  // 0: the picture's own size
+        zt::ffgl::ViewportRecord viewport;
+        uint32_t targetWidth, targetHeight;
+    };
+    const Case cases[] = {
+        {"8-bit texture twice as large", zt::host::TextureFormat::RGBA8, 128, 64, kViewport, 64, 48},
+        {"float texture of an odd larger size", zt::host::TextureFormat::RGBA32F, 100, 77, kViewport, 64, 48},
+        {"viewport with an origin", zt::host::TextureFormat::RGBA32F, 0, 0, {17, 9, 64, 48}, 100, 80},
+    };
+    const zt::media::Picture in = zt::media::testPattern(64, 48);
+    constexpr zt::media::RGBA kSentinel{0.25f, 0.25f, 0.25f, 0.25f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(session->initialise(), zt::ffgl::kSuccess);
+        void* instance = session->instantiate(c.viewport);
+        ASSERT_NE(instance, nullptr);
+        const zt::host::Texture texture = zt::host::uploadPicture(in, c.format, c.hardwareWidth, c.hardwareHeight);
+        zt::host::RenderTarget out(c.targetWidth, c.targetHeight);
+        out.clear(kSentinel);
+        ASSERT_EQ(session->process(instance, out, c.viewport, {texture.record()}), zt::ffgl::kSuccess);
+        const zt::media::Picture whole = out.read();
+        const zt::media::Picture inside = whole.crop(c.viewport.x, c.viewport.y, 64, 48);
+        // Float rounding of the sampling only; a shift by a pixel or a read
+        // past the picture moves a channel by 1/255 or more.
+        EXPECT_LE(zt::media::maxDifference(inside, in), 1e-5f) << zt::media::firstDifference(inside, in, 1e-5f);
+        for (int y = 0; y < whole.height; ++y) {
+            for (int x = 0; x < whole.width; ++x) {
+                const bool within = x >= static_cast<int>(c.viewport.x) && x < static_cast<int>(c.viewport.x) + 64 &&
+                                    y >= static_cast<int>(c.viewport.y) && y < static_cast<int>(c.viewport.y) + 48;
+                const zt::media::RGBA p = whole.at(x, y);
+                if (!within) {
+                    ASSERT_TRUE(p.r == kSentinel.r && p.g == kSentinel.g && p.b == kSentinel.b && p.a == kSentinel.a)
+                        << "drawn beside the viewport at " << x << ", " << y;
+                }
+            }
+        }
+        session->setBinding(zt::host::HostBinding{0, c.viewport});
+        EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+        EXPECT_EQ(session->deinitialise(), zt::ffgl::kSuccess);
+        expectContractIntact();
+    }
 }
 
 TEST_F(Passthrough, UnusableFramesFailAndDrawNothing) {
