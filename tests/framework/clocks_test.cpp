@@ -2,30 +2,20 @@
 
 #include "ffgl/frame_clock.h"
 #include "framework/clocks.h"
+#include "tests/support/clock_cases.h"
 
 namespace {
 
 TEST(FrameClock, DemoModeFollowsHostTimeModulo4096AndClampsSteps) {
     zt::ffgl::FrameClock clock;
-    double host = 4095.99;
-    clock.step(true, 0, host);
-    EXPECT_EQ(clock.frame(), 1u);
-    EXPECT_NEAR(clock.time(), 4095.99f, 1e-3f);
-    host += 1.0 / 30.0;  // wraps past 4096
-    clock.step(true, 0, host);
-    EXPECT_NEAR(clock.time(), 0.0233f, 1e-3f);
-    EXPECT_EQ(clock.deltaTime(), 0.0f);
-    host += 1.0 / 30.0;
-    clock.step(true, 0, host);
-    EXPECT_NEAR(clock.deltaTime(), 1.0f / 30.0f, 1e-3f);
-    clock.step(true, 0, host + 2.0);  // a jump ahead is capped
-    EXPECT_EQ(clock.deltaTime(), 0.25f);
-    clock.step(true, 0, host + 2.0);  // standing still gives no step
-    EXPECT_EQ(clock.deltaTime(), 0.0f);
-    clock.step(true, 0, -5.5);  // the remainder keeps the sign
-    EXPECT_EQ(clock.time(), -5.5f);
-    EXPECT_EQ(clock.deltaTime(), 0.0f);
-    EXPECT_EQ(clock.frame(), 6u);
+    unsigned frames = 0;
+    for (const zt::testing::DemoClockStep& s : zt::testing::kDemoClockSteps) {
+        SCOPED_TRACE(s.what);
+        clock.step(true, 0, s.hostTime);
+        EXPECT_EQ(clock.frame(), ++frames);
+        EXPECT_NEAR(clock.time(), s.time, s.timeTolerance);
+        EXPECT_NEAR(clock.deltaTime(), s.deltaTime, s.deltaTolerance);
+    }
 }
 
 TEST(FrameClock, NormalModeIsWallClockSinceConstructionUnclamped) {
@@ -43,12 +33,12 @@ TEST(FrameClock, NormalModeIsWallClockSinceConstructionUnclamped) {
 
 TEST(BarClock, CountsBarsOnBackwardJumpsOfMoreThanHalf) {
     zt::framework::BarClock bars;
-    EXPECT_FLOAT_EQ(bars.step(0.9f), 0.9f);
-    EXPECT_FLOAT_EQ(bars.step(0.1f), 1.1f);   // wrapped: a new bar
-    EXPECT_FLOAT_EQ(bars.step(0.6f), 1.6f);
-    EXPECT_FLOAT_EQ(bars.step(0.3f), 1.3f);   // small backward step: same bar
-    EXPECT_FLOAT_EQ(bars.peek(0.05f), 1.05f); // peeking does not advance
-    EXPECT_FLOAT_EQ(bars.step(0.05f), 1.05f);
+    for (const zt::testing::BarStep& s : zt::testing::kBarSteps) {
+        EXPECT_FLOAT_EQ(bars.step(s.phase), s.beatClock) << s.phase;
+        // Peeking answers the same and does not advance: the next step
+        // still follows the table.
+        EXPECT_FLOAT_EQ(bars.peek(s.phase), s.beatClock) << s.phase;
+    }
 }
 
 TEST(FrameInterval, DefaultsClampsAndRestarts) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "tests/support/clock_cases.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace {
@@ -59,12 +60,7 @@ TEST_F(ClockProbe, FrameCountTempoAndResolution) {
 }
 
 TEST_F(ClockProbe, BeatClockCountsWrappedBars) {
-    struct Step {
-        float phase;
-        float beatClock;
-    };
-    for (const Step& s : {Step{0.9f, 0.9f}, Step{0.1f, 1.1f}, Step{0.6f, 1.6f}, Step{0.3f, 1.3f}, Step{0.95f, 1.95f},
-                          Step{0.05f, 2.05f}}) {
+    for (const zt::testing::BarStep& s : zt::testing::kBarSteps) {
         plugin->setBeatInfo(instance, 128.0f, s.phase);
         Probe p = drawFrame();
         EXPECT_FLOAT_EQ(p.clock.a, s.beatClock) << s.phase;
@@ -104,23 +100,16 @@ TEST_F(ClockProbe, TimeFollowsTheClockMode) {
         EXPECT_NEAR(b.clock.g, b.clock.r - a.clock.r, 1e-4f);
         return;
     }
-    // Demonstration mode: host time modulo 4096, steps clamped to 0..0.25.
-    double host = 4095.99;
-    plugin->setTime(instance, host);
-    Probe p = drawFrame();
-    EXPECT_NEAR(p.clock.r, 4095.99f, 1e-3f);
-    host += 1.0 / 30.0;
-    plugin->setTime(instance, host);
-    p = drawFrame();
-    EXPECT_NEAR(p.clock.r, 0.0233f, 1e-3f);
-    EXPECT_EQ(p.clock.g, 0.0f);
-    host += 1.0 / 30.0;
-    plugin->setTime(instance, host);
-    EXPECT_NEAR(drawFrame().clock.g, 0.0333f, 1e-3f);
-    plugin->setTime(instance, host + 2.0);
-    EXPECT_EQ(drawFrame().clock.g, 0.25f);
-    plugin->setTime(instance, -3.25);
-    EXPECT_EQ(drawFrame().clock.r, -3.25f);
+    // Demonstration mode: the clock's cases reach the program as they are.
+    float frames = 0.0f;
+    for (const zt::testing::DemoClockStep& s : zt::testing::kDemoClockSteps) {
+        SCOPED_TRACE(s.what);
+        plugin->setTime(instance, s.hostTime);
+        const Probe p = drawFrame();
+        EXPECT_EQ(p.clock.b, ++frames);
+        EXPECT_NEAR(p.clock.r, s.time, s.timeTolerance);
+        EXPECT_NEAR(p.clock.g, s.deltaTime, s.deltaTolerance);
+    }
 }
 
 }  // namespace
