@@ -1,8 +1,9 @@
 // The per-stage timing report as a developer sees it on standard error. The
 // switch is read once when the library loads, so the test runs twice: once
-// with FX_PASS_TIMES set in its environment and once without.
+// with FX_PASS_TIMES set in its environment and once without. The report's
+// cadence, format and stage order are tests/diagnostics' business; here, that
+// the plugin's frames feed it, one report per frame.
 #include <cstdlib>
-#include <regex>
 
 #include "tests/support/plugin_fixture.h"
 
@@ -15,7 +16,7 @@ protected:
     void SetUp() override { load(ZT_TINTEL_PATH); }
 };
 
-TEST_F(PassTimes, OneLinePerThirtyFramesInStageOrderOnlyWhenSwitchedOn) {
+TEST_F(PassTimes, LineComesWithTheThirtiethFrameOnlyWhenSwitchedOn) {
     const bool on = std::getenv("FX_PASS_TIMES") != nullptr;
     void* instance = session->instantiate(kWide);
     ASSERT_NE(instance, nullptr);
@@ -29,15 +30,13 @@ TEST_F(PassTimes, OneLinePerThirtyFramesInStageOrderOnlyWhenSwitchedOn) {
     };
     EXPECT_EQ(frames(29), "");
     const std::string thirtieth = frames(1);
-    const std::regex line(
-        "passes ms: stab [0-9]+\\.[0-9]{3} fields [0-9]+\\.[0-9]{3} hist [0-9]+\\.[0-9]{3} pre [0-9]+\\.[0-9]{3} "
-        "state [0-9]+\\.[0-9]{3} main [0-9]+\\.[0-9]{3} blit [0-9]+\\.[0-9]{3} debris [0-9]+\\.[0-9]{3}\n");
     if (on) {
-        EXPECT_TRUE(std::regex_match(thirtieth, line)) << thirtieth;
+        // One line, and a pass-times one.
+        EXPECT_EQ(thirtieth.rfind("passes ms: ", 0), 0u) << thirtieth;
+        EXPECT_EQ(thirtieth.find('\n'), thirtieth.size() - 1) << thirtieth;
     } else {
         EXPECT_EQ(thirtieth, "");
     }
-    EXPECT_EQ(frames(29), "");
     EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
     expectContractIntact();
 }
