@@ -65,10 +65,14 @@ TEST_F(DebrisOutput, DebrisOffGivesExactlyTheOutputWithoutDebris) {
     }
 }
 
+// Which row "Auto" selects is a lookup checked in process (the rule in
+// materials_test.cpp, Tintel's own row in the assembly tests); this checks
+// the plugin as a host drives it. The figure sheds from the third frame on,
+// so six frames show pieces of either material.
 TEST_F(DebrisOutput, AutoDrawsAsFragment) {
-    const std::vector<zt::media::Picture> autoRun = run({1.0f, 1.0f, 1.0f}, 30);
-    const std::vector<zt::media::Picture> fragment = run({2.0f, 1.0f, 1.0f}, 30);
-    const std::vector<zt::media::Picture> solid = run({3.0f, 1.0f, 1.0f}, 30);
+    const std::vector<zt::media::Picture> autoRun = run({1.0f, 1.0f, 1.0f}, 6);
+    const std::vector<zt::media::Picture> fragment = run({2.0f, 1.0f, 1.0f}, 6);
+    const std::vector<zt::media::Picture> solid = run({3.0f, 1.0f, 1.0f}, 6);
     for (size_t n = 0; n < autoRun.size(); ++n) {
         EXPECT_EQ(zt::media::maxDifference(autoRun[n], fragment[n]), 0.0f) << "frame " << n;
         EXPECT_EQ(firstInvalidPremultiplied(autoRun[n]), "") << "frame " << n;

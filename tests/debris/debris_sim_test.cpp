@@ -17,6 +17,10 @@ namespace {
 
 constexpr double kStep = 1.0 / 30.0;
 const zt::ffgl::ViewportRecord kWide{0, 0, 192, 24};
+// For runs that only read the state: wide and low, the analysis grid keeps
+// its floor of 16 rows and a frame costs a third of kWide's. Only the pieces'
+// sideways turbulence and body contacts see the aspect.
+const zt::ffgl::ViewportRecord kLow{0, 0, 192, 6};
 
 // A living piece away from the body's depth (z = 0.5), so only the floor and
 // the frame sides can touch it.
@@ -28,7 +32,7 @@ class DebrisSim : public Probe {
 protected:
     // Debris on over an empty picture: the state exists after this and no
     // piece can be born (nothing is opaque).
-    void* startEmpty(int material, const zt::ffgl::ViewportRecord& viewport = kWide) {
+    void* startEmpty(int material, const zt::ffgl::ViewportRecord& viewport = kLow) {
         void* instance = instantiate(viewport);
         set(instance, "Material", static_cast<float>(material));
         set(instance, "Debris", 1.0f);
@@ -37,7 +41,7 @@ protected:
         t = 0.0;
         return instance;
     }
-    zt::media::Picture next(void* instance, const zt::ffgl::ViewportRecord& viewport = kWide) {
+    zt::media::Picture next(void* instance, const zt::ffgl::ViewportRecord& viewport = kLow) {
         t += kStep;
         return drawFrameAt(instance, t, empty, viewport);
     }
@@ -52,13 +56,16 @@ struct ContactCase {
     float ground;
     bool floor;  // the falling piece lands and rests
     bool walls;  // the piece flying right bounces off x = 1
+    int frames;  // until it lies flat, or falls out
 };
 
 TEST_F(DebrisSim, FloorAndFrameSidesFollowMaterialCollideAndGround) {
+    // A resting piece lies flat after about 45 frames (Solid) or 35 (Fragment
+    // at Collide 0.5); without a floor it falls out after 18.
     const ContactCase cases[] = {
-        {kSolid, 1.0f, 1.0f, true, true},     {kFragment, 0.5f, 1.0f, true, true},
-        {kSolid, 0.0f, 1.0f, false, false},   {kSolid, 1.0f, 0.0f, false, true},
-        {kLight, 1.0f, 1.0f, false, false},
+        {kSolid, 1.0f, 1.0f, true, true, 55},    {kFragment, 0.5f, 1.0f, true, true, 45},
+        {kSolid, 0.0f, 1.0f, false, false, 24},  {kSolid, 1.0f, 0.0f, false, true, 24},
+        {kLight, 1.0f, 1.0f, false, false, 24},
     };
     for (const ContactCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "material " << c.material << ", Collide " << c.collide << ", Ground "
@@ -72,7 +79,7 @@ TEST_F(DebrisSim, FloorAndFrameSidesFollowMaterialCollideAndGround) {
         bool belowFloor = false, fallerDied = false, pastWall = false, bounced = false;
         float lastAliveY = 1.0f;
         State st;
-        for (int n = 0; n < 60; ++n) {
+        for (int n = 0; n < c.frames; ++n) {
             next(instance);
             st = Read(instance);
             if (st.life(10) > 0.0f) {
@@ -150,7 +157,9 @@ TEST_F(DebrisSim, NoBirthsWithoutAMovingOutline) {
         set(instance, "Debris", 1.0f);
         zt::media::Picture in, out;
         float maxLife = 0.0f;
-        for (int n = 0; n < 25; ++n) {
+        // A walking figure sheds from the third frame on; ten frames give a
+        // fault eight chances to show.
+        for (int n = 0; n < 10; ++n) {
             const double time = n * kStep;
             in = footage(vp.width, vp.height, c.moving ? 0.5 + time : 0.7);
             out = drawFrameAt(instance, time, in, vp);
@@ -161,7 +170,7 @@ TEST_F(DebrisSim, NoBirthsWithoutAMovingOutline) {
         // With no living piece the output is the effect's picture, only held
         // in the 8-bit canvas on the way.
         set(instance, "Debris", 0.001f);
-        const zt::media::Picture expected = drawFrameAt(instance, 25 * kStep, in, vp);
+        const zt::media::Picture expected = drawFrameAt(instance, 10 * kStep, in, vp);
         const float tolerance = 0.5f / 255.0f + 1e-6f;
         EXPECT_LE(zt::media::maxDifference(out, expected), tolerance)
             << zt::media::firstDifference(out, expected, tolerance);
@@ -186,7 +195,9 @@ TEST_F(DebrisSim, PiecesAreBornOnTheMovingOutline) {
         set(instance, "Debris", 1.0f);
         int births = 0;
         std::vector<bool> bornLastFrame(kPieces, false);
-        for (int n = 0; n < 40; ++n) {
+        // Births start on the third frame; by the twelfth about 80 pieces were
+        // born, each checked.
+        for (int n = 0; n < 12; ++n) {
             const double time = n * kStep;
             const zt::media::Picture matte = zt::media::footageMatte(vp.width, vp.height, 0.5 + time);
             drawFrameAt(instance, time, footage(vp.width, vp.height, 0.5 + time), vp);
@@ -279,7 +290,7 @@ TEST_F(DebrisSim, StateSurvivesAChangeOfRenderSize) {
         next(instance);
         const State before = Read(instance);
         ASSERT_GT(before.life(30), 0.0f);
-        zt::ffgl::ViewportRecord vp = kWide;
+        zt::ffgl::ViewportRecord vp = kLow;
         if (change == 0) {
             vp = {0, 0, 240, 24};
             EXPECT_EQ(session->resize(instance, vp), zt::ffgl::kSuccess);
