@@ -1,6 +1,7 @@
 // Hostile hosts: absurd viewports, inputs that do not match the viewport,
 // resizes between any two frames and parameters at, beyond and outside their
-// ranges. None may crash, break the GL contract or put NaN in the picture.
+// ranges. None may crash, break the GL contract or put NaN in the picture,
+// and where the right picture is known, each draws it.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -54,27 +55,48 @@ TEST_F(Tintel, ExtremeViewportsDrawOrFailCleanly) {
     }
 }
 
+// A 100x10 picture in a 128x16 texture, stretched over 480x32: only the
+// picture's share of the texture is drawn, so the output is what the same
+// picture in a texture of its own size gives. Both sample the same texel
+// positions, so only float rounding of the coordinates may differ.
 TEST_F(Tintel, InputSmallerThanTheViewport) {
     const zt::ffgl::ViewportRecord viewport{0, 0, 480, 32};
-    void* instance = instantiate(viewport);
-    ASSERT_NE(instance, nullptr);
-    switchEverythingOn(*this, instance);
-    // A 100x10 picture in a 128x16 texture, stretched over 480x32.
-    const zt::host::RenderTarget out(480, 32);
+    constexpr float kTolerance = 1e-4f;
     for (float option : {1.0f, 3.0f}) {
-        set(instance, "Render_Scale", option);
-        for (int frame = 0; frame < 2; ++frame) {
-            const zt::media::Picture input = softBox(100, 10, 30 + 5 * frame, 5, 12, 3);
-            const zt::host::Texture texture = zt::host::uploadPicture(input, zt::host::TextureFormat::RGBA8, 128, 16);
-            plugin->setTime(instance, frame / 30.0);
-            ASSERT_EQ(session->process(instance, out, viewport, {texture.record()}), zt::ffgl::kSuccess);
-            EXPECT_TRUE(allFinite(out.read()));
+        SCOPED_TRACE(::testing::Message() << "Render_Scale " << option);
+        std::vector<zt::media::Picture> drawn[2];
+        for (int padded = 0; padded < 2; ++padded) {
+            void* instance = instantiate(viewport);
+            ASSERT_NE(instance, nullptr);
+            switchEverythingOn(*this, instance);
+            set(instance, "Render_Scale", option);
+            const zt::host::RenderTarget out(480, 32);
+            for (int frame = 0; frame < 2; ++frame) {
+                const zt::media::Picture input = softBox(100, 10, 30 + 5 * frame, 5, 12, 3);
+                const zt::host::Texture texture =
+                    padded ? zt::host::uploadPicture(input, zt::host::TextureFormat::RGBA8, 128, 16)
+                           : zt::host::uploadPicture(input);
+                plugin->setTime(instance, frame / 30.0);
+                ASSERT_EQ(session->process(instance, out, viewport, {texture.record()}), zt::ffgl::kSuccess);
+                drawn[padded].push_back(out.read());
+            }
+            session->setBinding(zt::host::HostBinding{0, viewport});
+            EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+        }
+        // The box is drawn at all: the comparison is not of two empty pictures.
+        ASSERT_GT(drawn[0].back().at(168, 16).a, 0.5f);
+        for (size_t frame = 0; frame < drawn[0].size(); ++frame) {
+            EXPECT_LE(zt::media::maxDifference(drawn[1][frame], drawn[0][frame]), kTolerance)
+                << "frame " << frame << ": " << zt::media::firstDifference(drawn[1][frame], drawn[0][frame], kTolerance);
         }
     }
-    session->setBinding(zt::host::HostBinding{0, viewport});
     expectContractIntact();
 }
 
+// Every resize, with the input now and then of the previous size, and each
+// step's picture is the one a new instance of that size draws. Mix 0 and
+// Inertia 0 make that picture the source where it stands, so the history
+// the old sizes left must not show; every stage still runs and resizes.
 TEST_F(Tintel, ResizeBetweenAnyTwoFrames) {
     struct Step {
         zt::ffgl::ViewportRecord viewport;
@@ -83,12 +105,21 @@ TEST_F(Tintel, ResizeBetweenAnyTwoFrames) {
     // Grid rows 16, 16, 30, 32, 30, 16; canvas sizes change with them.
     const Step steps[] = {{{0, 0, 480, 16}, 1}, {{0, 0, 960, 32}, 3}, {{0, 0, 480, 30}, 2},
                           {{5, 3, 240, 16}, 3}, {{0, 0, 480, 30}, 0}, {{0, 0, 480, 16}, 3}};
-    void* instance = instantiate(steps[0].viewport);
+    auto start = [&](const Step& s) {
+        void* instance = instantiate(s.viewport);
+        if (instance == nullptr) return instance;
+        switchEverythingOn(*this, instance);
+        set(instance, "Inertia", 0.0f);
+        set(instance, "Mix", 0.0f);
+        set(instance, "Render_Scale", s.option);
+        return instance;
+    };
+    void* instance = start(steps[0]);
     ASSERT_NE(instance, nullptr);
-    switchEverythingOn(*this, instance);
     int frame = 0;
     for (const Step& s : steps) {
-        SCOPED_TRACE(::testing::Message() << s.viewport.width << "x" << s.viewport.height);
+        SCOPED_TRACE(::testing::Message() << s.viewport.width << "x" << s.viewport.height << " at " << s.viewport.x
+                                          << "," << s.viewport.y << ", Render_Scale " << s.option);
         ASSERT_EQ(session->resize(instance, s.viewport), zt::ffgl::kSuccess);
         set(instance, "Render_Scale", s.option);
         const int w = static_cast<int>(s.viewport.width), h = static_cast<int>(s.viewport.height);
@@ -98,14 +129,23 @@ TEST_F(Tintel, ResizeBetweenAnyTwoFrames) {
         const zt::media::Picture input = softBox(inputWidth, inputHeight, inputWidth * (0.3 + 0.02 * frame),
                                                  inputHeight / 2.0, inputWidth / 10.0, inputHeight / 4.0);
         const zt::media::Picture got = drawFrameAt(instance, frame / 30.0, input, s.viewport);
-        EXPECT_TRUE(allFinite(got));
+        void* fresh = start(s);
+        ASSERT_NE(fresh, nullptr);
+        const zt::media::Picture expected = drawFrameAt(fresh, frame / 30.0, input, s.viewport);
+        EXPECT_EQ(session->deinstantiate(fresh), zt::ffgl::kSuccess);
+        EXPECT_EQ(zt::media::maxDifference(got, expected), 0.0f) << zt::media::firstDifference(got, expected, 0.0f);
         ++frame;
     }
+    EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
     expectContractIntact();
 }
 
-// Each case sets all three at once; the instance lives through all cases, so
-// a bad value must not poison the history the later ones see.
+// Each case sets all three at once for three frames of a moving body; the
+// instance lives through all cases, so a bad value must not poison the
+// history the later ones see. The picture is clamped on its way out, so a
+// poisoned field still gives finite pixels: once the values are the
+// defaults again and the body has stood still, the picture must be the one
+// an instance that only ever had the defaults draws.
 TEST_F(Tintel, SmoothingDecayAndInertiaAtAndBeyondTheirRanges) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
@@ -116,25 +156,50 @@ TEST_F(Tintel, SmoothingDecayAndInertiaAtAndBeyondTheirRanges) {
         {"lower ends", 0.0f, 0.0f, 0.0f},     {"upper ends", 1.0f, 0.99f, 2.0f},
         {"below", -1.0f, -1.0f, -1.0f},       {"above", 2.0f, 1.5f, 4.0f},
         {"far above", 1e6f, 1e6f, 1e6f},      {"NaN", nan, nan, nan},
-        {"defaults again", 0.8f, 0.92f, 1.0f},
     };
+    const Case defaults{"defaults", 0.8f, 0.92f, 1.0f};
     const zt::ffgl::ViewportRecord viewport{0, 0, 480, 16};
-    void* instance = instantiate(viewport);
-    ASSERT_NE(instance, nullptr);
-    switchEverythingOn(*this, instance);
-    int frame = 0;
-    zt::media::Picture input, got;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        set(instance, "Edge_Smooth", c.edgeSmooth);
-        set(instance, "Motion_Decay", c.motionDecay);
-        set(instance, "Inertia", c.inertia);
-        for (int i = 0; i < 3; ++i, ++frame) {
-            input = softBox(480, 16, 120 + 6 * frame, 8, 40, 4);
-            got = drawFrameAt(instance, frame / 30.0, input, viewport);
-            ASSERT_TRUE(allFinite(got)) << "frame " << frame;
+    const double step = 1.0 / 15.0;
+    // 2 s at rest: the spring (1.6 Hz, damping ratio 0.35) keeps e^-7 of its
+    // largest swing, far below the displacement the wrapper ignores at rest.
+    constexpr int kAtRest = 30;
+    // What is left then are the 16-bit histories' last rounding steps (3.5e-4
+    // here); a poisoned history leaves parts of the picture wholly wrong.
+    constexpr float kTolerance = 1.0f / 255.0f;
+    // The body moves 6 pixels a frame through the cases, then stands still.
+    auto run = [&](bool hostile) {
+        zt::media::Picture got;
+        void* instance = instantiate(viewport);
+        if (instance == nullptr) return got;
+        switchEverythingOn(*this, instance);
+        int frame = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(hostile ? c.what : defaults.what);
+            const Case& v = hostile ? c : defaults;
+            set(instance, "Edge_Smooth", v.edgeSmooth);
+            set(instance, "Motion_Decay", v.motionDecay);
+            set(instance, "Inertia", v.inertia);
+            for (int i = 0; i < 3; ++i, ++frame) {
+                got = drawFrameAt(instance, frame * step, softBox(480, 16, 120 + 6 * frame, 8, 40, 4), viewport);
+                EXPECT_TRUE(allFinite(got)) << "frame " << frame;
+            }
         }
-    }
+        set(instance, "Edge_Smooth", defaults.edgeSmooth);
+        set(instance, "Motion_Decay", defaults.motionDecay);
+        set(instance, "Inertia", defaults.inertia);
+        // At rest the reveal shows the untouched source, which would hide
+        // the fields; without it the picture shows the spring and the mask.
+        set(instance, "Motion_Mode", 0.0f);
+        const zt::media::Picture still = softBox(480, 16, 120 + 6 * frame, 8, 40, 4);
+        for (int i = 0; i < kAtRest; ++i, ++frame) got = drawFrameAt(instance, frame * step, still, viewport);
+        EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+        return got;
+    };
+    const zt::media::Picture clean = run(false);
+    const zt::media::Picture afterBadValues = run(true);
+    ASSERT_EQ(afterBadValues.width, clean.width);
+    EXPECT_LE(zt::media::maxDifference(afterBadValues, clean), kTolerance)
+        << zt::media::firstDifference(afterBadValues, clean, kTolerance);
     expectContractIntact();
 }
 
@@ -154,6 +219,8 @@ TEST_F(FieldProbe, SpringRecoversFromANaNInertia) {
     set(instance, "Inertia", 1.0f);
     zt::media::Picture field;
     for (; frame < 24; ++frame) field = drawFrameAt(instance, frame * step, body(frame), viewport);
+    // A NaN spring would slip past the largest-value check below.
+    ASSERT_TRUE(allFinite(field));
     // 1.1 s after the body stopped; damping ratio 0.35 at 1.6 Hz leaves
     // about 2 % of any swing.
     float largest = 0.0f;
