@@ -18,7 +18,8 @@ constexpr int kW = 96;
 constexpr int kH = 8;
 constexpr zt::ffgl::ViewportRecord kViewport{0, 0, kW, kH};
 constexpr uint32_t kShift = 0, kHaze = 1, kVolume3D = 4, kMix = 5, kMotionMode = 6, kMotion = 7, kStudio3D = 10,
-                   kInertia = 16, kScope = 17, kMaskSource = 18, kRenderScale = 20;
+                   kDebris = 11, kCollide = 12, kGround = 13, kMaterial = 14, kInertia = 16, kScope = 17,
+                   kMaskSource = 18, kRenderScale = 20;
 constexpr uint32_t kParamCount = 21;
 
 // The look's reference values are given to three decimals.
@@ -89,84 +90,75 @@ std::string show(const zt::media::RGBA& c) {
            std::to_string(c.a) + ")";
 }
 
-struct GreyCase {
+// The look's reference points: an opaque uniform picture and what it comes
+// out as where uv.y is 0, 0.5 and 1. Where all three are given the tint is
+// linear in the height between them, so every row is checked against them;
+// white clips, and only its bottom edge is given.
+struct LookCase {
+    const char* name;
+    float level;
     zt::host::TextureFormat format;
     float tolerance;  // three decimals, plus 8-bit input steps where they apply
+    int points;       // 3: bottom, middle and top; 1: the bottom only
+    float rgb[3][3];
 };
 
-class TintelGrey : public TintelOutput, public ::testing::WithParamInterface<GreyCase> {};
+void PrintTo(const LookCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(TintelGrey, MidGreyRunsFromTheBottomHueToTheTopHue) {
-    // About (0.519, 0.602, 0.678) at the bottom, (0.599, 0.569, 0.650) in
-    // the middle, (0.678, 0.535, 0.621) at the top; linear in between, since
-    // the tint mixes the two hues by the height.
-    const float bottom[3] = {0.519f, 0.602f, 0.678f};
-    const float middle[3] = {0.599f, 0.569f, 0.650f};
-    const float top[3] = {0.678f, 0.535f, 0.621f};
-    const zt::media::Picture out = render(zt::media::Picture(kW, kH, {0.5f, 0.5f, 0.5f, 1.0f}), {}, GetParam().format);
+class TintelLook : public TintelOutput, public ::testing::WithParamInterface<LookCase> {};
+
+TEST_P(TintelLook, UniformPictureComesOutAsQuoted) {
+    const LookCase& c = GetParam();
+    const zt::media::Picture out = render(zt::media::Picture(kW, kH, {c.level, c.level, c.level, 1.0f}), {}, c.format);
     ASSERT_EQ(out.width, kW);
-    const float tol = GetParam().tolerance;
+    const float tol = c.tolerance;
+    const auto channel = [](const zt::media::RGBA& p, int k) { return k == 0 ? p.r : k == 1 ? p.g : p.b; };
     for (int y = 0; y < kH; ++y) {
         const float t = uvY(y);
         for (int x = 0; x < kW; ++x) {
-            const zt::media::RGBA c = out.at(x, y);
-            const float got[3] = {c.r, c.g, c.b};
+            const zt::media::RGBA p = out.at(x, y);
+            ASSERT_NEAR(p.a, 1.0f, 1e-6f) << "pixel (" << x << ", " << y << ")";
             for (int k = 0; k < 3; ++k) {
-                const float want = t < 0.5f ? bottom[k] + (middle[k] - bottom[k]) * t * 2.0f
-                                            : middle[k] + (top[k] - middle[k]) * (t - 0.5f) * 2.0f;
-                ASSERT_NEAR(got[k], want, tol) << "pixel (" << x << ", " << y << ") channel " << k << ": " << show(c);
+                ASSERT_LE(channel(p, k), 1.0f) << "pixel (" << x << ", " << y << "): " << show(p);
+                if (c.points < 3) continue;
+                const float want = t < 0.5f ? c.rgb[0][k] + (c.rgb[1][k] - c.rgb[0][k]) * t * 2.0f
+                                            : c.rgb[1][k] + (c.rgb[2][k] - c.rgb[1][k]) * (t - 0.5f) * 2.0f;
+                ASSERT_NEAR(channel(p, k), want, tol)
+                    << "pixel (" << x << ", " << y << ") channel " << k << ": " << show(p);
             }
-            ASSERT_NEAR(c.a, 1.0f, 1e-6f) << "pixel (" << x << ", " << y << ")";
         }
     }
-    // The quoted end values themselves, from the two outermost rows.
+    // The quoted values themselves, from the outermost and the middle rows.
+    const auto at = [&](int row, int k) { return channel(out.at(kW / 2, row), k); };
     for (int k = 0; k < 3; ++k) {
-        const auto ch = [&](int row) {
-            const zt::media::RGBA c = out.at(kW / 2, row);
-            return k == 0 ? c.r : k == 1 ? c.g : c.b;
-        };
-        EXPECT_NEAR(1.5f * ch(0) - 0.5f * ch(1), bottom[k], tol) << "bottom edge, channel " << k;
-        EXPECT_NEAR(1.5f * ch(kH - 1) - 0.5f * ch(kH - 2), top[k], tol) << "top edge, channel " << k;
-        EXPECT_NEAR(0.5f * (ch(kH / 2 - 1) + ch(kH / 2)), middle[k], tol) << "middle, channel " << k;
+        EXPECT_NEAR(1.5f * at(0, k) - 0.5f * at(1, k), c.rgb[0][k], tol) << "bottom edge, channel " << k;
+        if (c.points < 3) continue;
+        EXPECT_NEAR(0.5f * (at(kH / 2 - 1, k) + at(kH / 2, k)), c.rgb[1][k], tol) << "middle, channel " << k;
+        EXPECT_NEAR(1.5f * at(kH - 1, k) - 0.5f * at(kH - 2, k), c.rgb[2][k], tol) << "top edge, channel " << k;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(InputFormats, TintelGrey,
-                         ::testing::Values(GreyCase{zt::host::TextureFormat::RGBA32F, kAbout},
-                                           // 0.5 arrives as 128/255; the look scales it by about 1.1.
-                                           GreyCase{zt::host::TextureFormat::RGBA8, kAbout + 0.003f}));
+constexpr float kMidGrey[3][3] = {{0.519f, 0.602f, 0.678f}, {0.599f, 0.569f, 0.650f}, {0.678f, 0.535f, 0.621f}};
 
-TEST_F(TintelOutput, BlackBecomesTheHazeGrey) {
-    const zt::media::Picture out = render(zt::media::Picture(kW, kH, {0.0f, 0.0f, 0.0f, 1.0f}));
-    ASSERT_EQ(out.width, kW);
-    for (int y = 0; y < kH; ++y) {
-        for (int x = 0; x < kW; ++x) {
-            const zt::media::RGBA c = out.at(x, y);
-            ASSERT_NEAR(c.r, 0.11f, kAbout) << show(c);
-            ASSERT_NEAR(c.g, 0.11f, kAbout) << show(c);
-            ASSERT_NEAR(c.b, 0.11f, kAbout) << show(c);
-            ASSERT_NEAR(c.a, 1.0f, 1e-6f) << show(c);
-        }
+LookCase midGrey(const char* name, zt::host::TextureFormat format, float tolerance) {
+    LookCase c{name, 0.5f, format, tolerance, 3, {}};
+    for (int i = 0; i < 3; ++i) {
+        for (int k = 0; k < 3; ++k) c.rgb[i][k] = kMidGrey[i][k];
     }
+    return c;
 }
 
-TEST_F(TintelOutput, WhiteClipsToTheBottomHue) {
-    const zt::media::Picture out = render(zt::media::Picture(kW, kH, {1.0f, 1.0f, 1.0f, 1.0f}));
-    ASSERT_EQ(out.width, kW);
-    const zt::media::RGBA r0 = out.at(kW / 2, 0);
-    const zt::media::RGBA r1 = out.at(kW / 2, 1);
-    // Red still rises with the height there; green and blue are clipped.
-    EXPECT_NEAR(1.5f * r0.r - 0.5f * r1.r, 0.929f, kAbout) << show(r0) << " " << show(r1);
-    EXPECT_NEAR(r0.g, 1.0f, 1e-5f) << show(r0);
-    EXPECT_NEAR(r0.b, 1.0f, 1e-5f) << show(r0);
-    EXPECT_NEAR(r0.a, 1.0f, 1e-6f) << show(r0);
-    for (int y = 0; y < kH; ++y) {
-        for (int x = 0; x < kW; ++x) {
-            const zt::media::RGBA c = out.at(x, y);
-            ASSERT_LE(std::max({c.r, c.g, c.b}), 1.0f) << "(" << x << ", " << y << ") " << show(c);
-        }
-    }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Quoted, TintelLook,
+    ::testing::Values(midGrey("MidGrey", zt::host::TextureFormat::RGBA32F, kAbout),
+                      // 0.5 arrives as 128/255; the look scales it by about 1.1.
+                      midGrey("MidGrey8Bit", zt::host::TextureFormat::RGBA8, kAbout + 0.003f),
+                      // The haze's white lift only.
+                      LookCase{"Black", 0.0f, zt::host::TextureFormat::RGBA32F, kAbout, 3,
+                               {{0.11f, 0.11f, 0.11f}, {0.11f, 0.11f, 0.11f}, {0.11f, 0.11f, 0.11f}}},
+                      // Red still rises with the height there; green and blue are clipped.
+                      LookCase{"White", 1.0f, zt::host::TextureFormat::RGBA32F, kAbout, 1, {{0.929f, 1.0f, 1.0f}}}),
+    [](const ::testing::TestParamInfo<LookCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TintelOutput, TransparentStaysTransparentBlack) {
     const std::vector<std::vector<Setting>> settings = {
@@ -282,6 +274,12 @@ TEST_P(TintelBadValues, GiveAValidPremultipliedPicture) {
     // Motion reveal, relief, person mask by luma key, half render size.
     const std::vector<Setting> allOn = {{kMotionMode, 1.0f}, {kMotion, 0.7f},     {kVolume3D, 0.8f},
                                         {kScope, 1.0f},      {kMaskSource, 1.0f}, {kRenderScale, 3.0f}};
+    // The debris parameters are read only while a material is chosen and
+    // debris is on ("Solid": it falls, collides and lands). Over a person
+    // mask the picture moves a little every frame, so pieces break off and
+    // the bad values meet living pieces.
+    const bool debris = index == kDebris || index == kCollide || index == kGround;
+    const bool moving = debris && GetParam().allOn;
     // Studio 3D lets its edge highlights and its saturation push exceed the
     // alpha even at in-range values, so with it on over a person mask only
     // NaN, infinity and the alpha range are checked.
@@ -296,7 +294,13 @@ TEST_P(TintelBadValues, GiveAValidPremultipliedPicture) {
         const zt::host::RenderTarget& target;
         ~RestoreBinding() { session.setBinding(target, kViewport); }
     } restore{*session, *target};
-    zt::host::Texture texture = zt::host::uploadPicture(mixedPicture(kWideW, kWideH), zt::host::TextureFormat::RGBA8);
+    const zt::media::Picture picture = mixedPicture(kWideW, kWideH);
+    zt::media::Picture shifted(kWideW, kWideH);
+    for (int y = 0; y < kWideH; ++y) {
+        for (int x = 0; x < kWideW; ++x) shifted.set(x, y, picture.at((x + 3) % kWideW, y));
+    }
+    const zt::host::Texture textures[2] = {zt::host::uploadPicture(picture, zt::host::TextureFormat::RGBA8),
+                                           zt::host::uploadPicture(shifted, zt::host::TextureFormat::RGBA8)};
     void* instance = session->instantiate(kWide);
     ASSERT_NE(instance, nullptr);
     if (index != kInertia) {
@@ -305,9 +309,19 @@ TEST_P(TintelBadValues, GiveAValidPremultipliedPicture) {
     if (GetParam().allOn) {
         for (const Setting& s : allOn) ASSERT_EQ(plugin->setParameter(instance, s.index, s.value), zt::ffgl::kSuccess);
     }
+    if (debris) {
+        ASSERT_EQ(plugin->setParameter(instance, kMaterial, 3.0f), zt::ffgl::kSuccess);
+        ASSERT_EQ(plugin->setParameter(instance, kDebris, 1.0f), zt::ffgl::kSuccess);
+    }
+    // The fields take two frames to warm up; pieces live from the third on.
+    int frame = 0;
+    for (; moving && frame < 4; ++frame) {
+        EXPECT_EQ(session->process(instance, wide, kWide, {textures[frame % 2].record()}), zt::ffgl::kSuccess);
+    }
     for (float v : values) {
         plugin->setParameter(instance, index, v);
-        for (int f = 0; f < 2; ++f) {
+        for (int f = 0; f < 2; ++f, ++frame) {
+            const zt::host::Texture& texture = textures[moving ? frame % 2 : 0];
             EXPECT_EQ(session->process(instance, wide, kWide, {texture.record()}), zt::ffgl::kSuccess)
                 << kParamNames[index] << " = " << v;
         }
