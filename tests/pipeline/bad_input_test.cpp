@@ -87,7 +87,8 @@ TEST_F(Tintel, InputSmallerThanTheViewport) {
         ASSERT_GT(drawn[0].back().at(168, 16).a, 0.5f);
         for (size_t frame = 0; frame < drawn[0].size(); ++frame) {
             EXPECT_LE(zt::media::maxDifference(drawn[1][frame], drawn[0][frame]), kTolerance)
-                << "frame " << frame << ": " << zt::media::firstDifference(drawn[1][frame], drawn[0][frame], kTolerance);
+                << "frame " << frame << ": "
+                << zt::media::firstDifference(drawn[1][frame], drawn[0][frame], kTolerance);
         }
     }
     expectContractIntact();
@@ -98,45 +99,29 @@ TEST_F(Tintel, InputSmallerThanTheViewport) {
 // Inertia 0 make that picture the source where it stands, so the history
 // the old sizes left must not show; every stage still runs and resizes.
 TEST_F(Tintel, ResizeBetweenAnyTwoFrames) {
-    struct Step {
-        zt::ffgl::ViewportRecord viewport;
-        float option;
-    };
     // Grid rows 16, 16, 30, 32, 30, 16; canvas sizes change with them.
-    const Step steps[] = {{{0, 0, 480, 16}, 1}, {{0, 0, 960, 32}, 3}, {{0, 0, 480, 30}, 2},
-                          {{5, 3, 240, 16}, 3}, {{0, 0, 480, 30}, 0}, {{0, 0, 480, 16}, 3}};
-    auto start = [&](const Step& s) {
+    const std::vector<SizeStep> steps = {{{0, 0, 480, 16}, 1}, {{0, 0, 960, 32}, 3}, {{0, 0, 480, 30}, 2},
+                                         {{5, 3, 240, 16}, 3}, {{0, 0, 480, 30}, 0}, {{0, 0, 480, 16}, 3}};
+    auto start = [&](const SizeStep& s) {
         void* instance = instantiate(s.viewport);
         if (instance == nullptr) return instance;
         switchEverythingOn(*this, instance);
         set(instance, "Inertia", 0.0f);
         set(instance, "Mix", 0.0f);
-        set(instance, "Render_Scale", s.option);
+        set(instance, "Render_Scale", s.scale);
         return instance;
     };
-    void* instance = start(steps[0]);
-    ASSERT_NE(instance, nullptr);
-    int frame = 0;
-    for (const Step& s : steps) {
-        SCOPED_TRACE(::testing::Message() << s.viewport.width << "x" << s.viewport.height << " at " << s.viewport.x
-                                          << "," << s.viewport.y << ", Render_Scale " << s.option);
-        ASSERT_EQ(session->resize(instance, s.viewport), zt::ffgl::kSuccess);
-        set(instance, "Render_Scale", s.option);
-        const int w = static_cast<int>(s.viewport.width), h = static_cast<int>(s.viewport.height);
+    auto input = [](const SizeStep& s, int frame) {
         // The input keeps the previous frame's size now and then.
-        const int inputWidth = frame % 2 ? 480 : w;
-        const int inputHeight = frame % 2 ? 16 : h;
-        const zt::media::Picture input = softBox(inputWidth, inputHeight, inputWidth * (0.3 + 0.02 * frame),
-                                                 inputHeight / 2.0, inputWidth / 10.0, inputHeight / 4.0);
-        const zt::media::Picture got = drawFrameAt(instance, frame / 30.0, input, s.viewport);
-        void* fresh = start(s);
-        ASSERT_NE(fresh, nullptr);
-        const zt::media::Picture expected = drawFrameAt(fresh, frame / 30.0, input, s.viewport);
-        EXPECT_EQ(session->deinstantiate(fresh), zt::ffgl::kSuccess);
-        EXPECT_EQ(zt::media::maxDifference(got, expected), 0.0f) << zt::media::firstDifference(got, expected, 0.0f);
-        ++frame;
-    }
-    EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+        const int w = frame % 2 ? 480 : static_cast<int>(s.viewport.width);
+        const int h = frame % 2 ? 16 : static_cast<int>(s.viewport.height);
+        return softBox(w, h, w * (0.3 + 0.02 * frame), h / 2.0, w / 10.0, h / 4.0);
+    };
+    compareWithNewInstances(steps, 1, start, input,
+                            [](int, const zt::media::Picture& got, const zt::media::Picture& expected) {
+                                EXPECT_EQ(zt::media::maxDifference(got, expected), 0.0f)
+                                    << zt::media::firstDifference(got, expected, 0.0f);
+                            });
     expectContractIntact();
 }
 

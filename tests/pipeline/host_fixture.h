@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "media/footage.h"
@@ -42,6 +44,18 @@ inline bool allFinite(const zt::media::Picture& p) {
     return true;
 }
 
+// A viewport and the Render_Scale option (0 Auto, 1 Full, 2 75%, 3 50%) a
+// host gives an instance together.
+struct SizeStep {
+    zt::ffgl::ViewportRecord viewport;
+    float scale;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const SizeStep& s) {
+    return os << s.viewport.width << "x" << s.viewport.height << " at " << s.viewport.x << "," << s.viewport.y
+              << ", Render_Scale " << s.scale;
+}
+
 // Options of the field probe's "Show".
 enum Show { kInput = 0, kMask = 1, kMotion = 2, kPhysics = 3, kReveal = 4, kStill = 5, kMaskTexels = 6, kPhysicsTexels = 7 };
 
@@ -60,11 +74,44 @@ public:
         return out.read();
     }
 
+    // A live resize and a new Render_Scale, as a host sends them.
+    void changeSize(void* instance, const SizeStep& s) {
+        EXPECT_EQ(session->resize(instance, s.viewport), zt::ffgl::kSuccess);
+        set(instance, "Render_Scale", s.scale);
+    }
+
     // The same at host time `seconds`.
     zt::media::Picture drawFrameAt(void* instance, double seconds, const zt::media::Picture& input,
                                const zt::ffgl::ViewportRecord& viewport) {
         plugin->setTime(instance, seconds);
         return drawFrame(instance, input, viewport);
+    }
+
+    // One instance taken live through the steps; after each change it and an
+    // instance made new at that step draw the same `frames` frames of
+    // `input(step, frame)`, and `check(k, got, expected)` judges the k-th
+    // pair after the change. `start(step)` makes an instance with the
+    // test's settings.
+    template <typename Start, typename Input, typename Check>
+    void compareWithNewInstances(const std::vector<SizeStep>& steps, int frames, Start start, Input input,
+                                 Check check) {
+        void* instance = start(steps.front());
+        ASSERT_NE(instance, nullptr);
+        int frame = 0;
+        for (const SizeStep& s : steps) {
+            SCOPED_TRACE(::testing::Message() << s);
+            changeSize(instance, s);
+            void* fresh = start(s);
+            ASSERT_NE(fresh, nullptr);
+            for (int k = 0; k < frames; ++k, ++frame) {
+                const zt::media::Picture in = input(s, frame);
+                const zt::media::Picture got = drawFrameAt(instance, frame / 30.0, in, s.viewport);
+                const zt::media::Picture expected = drawFrameAt(fresh, frame / 30.0, in, s.viewport);
+                check(k, got, expected);
+            }
+            EXPECT_EQ(session->deinstantiate(fresh), zt::ffgl::kSuccess);
+        }
+        EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
     }
 };
 
