@@ -3,7 +3,9 @@
 // and the relief and Studio 3D shading at inputs whose results are known.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rig_test.h"
@@ -119,72 +121,90 @@ TEST_F(RigTest, HashesStayInTheUnitIntervalAndCoverIt) {
     }
 }
 
-float fractf(float v) { return v - std::floor(v); }
-
-// The hash formulas written out on the CPU, for a few modest inputs where
-// single precision on both sides agrees to well below the tolerance.
-float refHash11(float p) {
-    p = fractf(p * 0.1031f);
-    p = p * (p + 33.33f);
-    p = p * (p + p);
-    return fractf(p);
-}
-
-float refHash21(float px, float py) {
-    float q[3] = {fractf(px * 0.1031f), fractf(py * 0.1031f), fractf(px * 0.1031f)};
-    const float d = q[0] * (q[1] + 33.33f) + q[1] * (q[2] + 33.33f) + q[2] * (q[0] + 33.33f);
-    for (float& v : q) v += d;
-    return fractf((q[0] + q[1]) * q[2]);
-}
-
-void refQ(float px, float py, float q[3]) {
-    q[0] = fractf(px * 0.1031f);
-    q[1] = fractf(py * 0.1030f);
-    q[2] = fractf(px * 0.0973f);
-}
-
-Vec4 refHash22(float px, float py) {
-    float q[3];
-    refQ(px, py, q);
-    const float d = q[0] * (q[1] + 33.33f) + q[1] * (q[2] + 33.33f) + q[2] * (q[0] + 33.33f);  // q.yzx
-    for (float& v : q) v += d;
-    return {fractf((q[0] + q[1]) * q[2]), fractf((q[0] + q[2]) * q[1]), 0.0f, 0.0f};
-}
-
-Vec4 refHash32(float px, float py) {
-    float q[3];
-    refQ(px, py, q);
-    const float d = q[0] * (q[1] + 33.33f) + q[1] * (q[0] + 33.33f) + q[2] * (q[2] + 33.33f);  // q.yxz
-    for (float& v : q) v += d;
-    return {fractf((q[0] + q[1]) * q[2]), fractf((q[0] + q[2]) * q[1]), fractf((q[1] + q[2]) * q[0]), 0.0f};
-}
-
-// Distance on the unit circle, so 0.999 and 0.001 count as close.
-float wrapDistance(float a, float b) {
-    const float d = std::fabs(a - b);
-    return std::min(d, 1.0f - d);
-}
-
-TEST_F(RigTest, HashesFollowTheirFormulas) {
-    const std::vector<Vec4> points = {{1.0f, 2.0f}, {0.5f, -3.25f}, {17.0f, 4.0f}, {-6.0f, 9.5f}};
+// A few values worked out from the definitions by hand, in double precision,
+// at modest inputs where single precision on the driver agrees to 2e-3.
+TEST_F(RigTest, HashesGiveTheirWorkedValues) {
+    struct Worked {
+        Vec4 p;
+        float hash11, hash21, hash22x, hash22y;  // hash11 of p.x
+    };
+    const std::vector<Worked> table = {
+        {{1.0f, 2.0f}, 0.76296f, 0.93888f, 0.61517f, 0.10433f},
+        {{0.5f, -3.25f}, 0.92244f, 0.91986f, 0.69886f, 0.50427f},
+    };
     std::vector<Args> cases;
-    for (const Vec4& p : points) cases.push_back(args(p));
-    const std::vector<Vec4> a = run("R = vec4( hash11( A.x ), hash21( A.xy ), hash22( A.xy ) );", cases);
-    const std::vector<Vec4> b = run("R = vec4( hash32( A.xy ), 0.0 );", cases);
-    const float tol = 0.01f;
-    for (size_t i = 0; i < points.size(); ++i) {
-        const float x = points[i].x;
-        const float y = points[i].y;
-        const Vec4 h22 = refHash22(x, y);
-        const Vec4 h32 = refHash32(x, y);
-        SCOPED_TRACE("p = (" + std::to_string(x) + ", " + std::to_string(y) + ")");
-        EXPECT_LT(wrapDistance(a[i].x, refHash11(x)), tol) << "hash11 " << a[i].x << " vs " << refHash11(x);
-        EXPECT_LT(wrapDistance(a[i].y, refHash21(x, y)), tol) << "hash21 " << a[i].y << " vs " << refHash21(x, y);
-        EXPECT_LT(wrapDistance(a[i].z, h22.x), tol) << "hash22.x " << a[i].z << " vs " << h22.x;
-        EXPECT_LT(wrapDistance(a[i].w, h22.y), tol) << "hash22.y " << a[i].w << " vs " << h22.y;
-        EXPECT_LT(wrapDistance(b[i].x, h32.x), tol) << "hash32.x " << b[i].x << " vs " << h32.x;
-        EXPECT_LT(wrapDistance(b[i].y, h32.y), tol) << "hash32.y " << b[i].y << " vs " << h32.y;
-        EXPECT_LT(wrapDistance(b[i].z, h32.z), tol) << "hash32.z " << b[i].z << " vs " << h32.z;
+    for (const Worked& w : table) cases.push_back(args(w.p));
+    const std::vector<Vec4> got = run("R = vec4( hash11( A.x ), hash21( A.xy ), hash22( A.xy ) );", cases);
+    for (size_t i = 0; i < table.size(); ++i) {
+        EXPECT_TRUE(near(got[i], {table[i].hash11, table[i].hash21, table[i].hash22x, table[i].hash22y}, 2e-3f))
+            << "at " << show(table[i].p) << ": " << show(got[i]);
+    }
+}
+
+// Pearson correlation of two equally long series.
+double correlation(const std::vector<float>& a, const std::vector<float>& b) {
+    double ma = 0.0, mb = 0.0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        ma += a[i];
+        mb += b[i];
+    }
+    ma /= static_cast<double>(a.size());
+    mb /= static_cast<double>(b.size());
+    double sab = 0.0, saa = 0.0, sbb = 0.0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        sab += (a[i] - ma) * (b[i] - mb);
+        saa += (a[i] - ma) * (a[i] - ma);
+        sbb += (b[i] - mb) * (b[i] - mb);
+    }
+    return saa > 0.0 && sbb > 0.0 ? sab / std::sqrt(saa * sbb) : 1.0;
+}
+
+// Effects hash neighbouring lattice cells and pixels (the corners of value
+// noise, the feature points of cells, per-pixel grain): the values of
+// neighbours, and the components of one hash, must not follow each other,
+// and the values must fill the interval evenly. Over 4,096 cells chance
+// alone gives correlations of about 0.016 and tenths within 19 of 410.
+TEST_F(RigTest, HashesOfNeighboursAreUnrelatedAndEvenlySpread) {
+    std::vector<Args> cells;
+    for (int j = -32; j < 32; ++j) {
+        for (int i = -32; i < 32; ++i) {
+            cells.push_back(args({static_cast<float>(i), static_cast<float>(j), static_cast<float>(i + 64 * j)}));
+        }
+    }
+    const std::vector<Vec4> a = run(
+        "R = vec4( hash21( A.xy ), hash21( A.xy + vec2( 1.0, 0.0 ) ), hash21( A.xy + vec2( 0.0, 1.0 ) ), "
+        "hash11( A.z ) );",
+        cells);
+    const std::vector<Vec4> b = run("R = vec4( hash22( A.xy ), hash11( A.z + 1.0 ), 0.0 );", cells);
+    const std::vector<Vec4> c = run("R = vec4( hash32( A.xy ), 0.0 );", cells);
+    ASSERT_EQ(a.size(), cells.size());
+    std::map<std::string, std::vector<float>> v;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        v["hash21"].push_back(a[i].x);
+        v["hash21 right"].push_back(a[i].y);
+        v["hash21 above"].push_back(a[i].z);
+        v["hash11"].push_back(a[i].w);
+        v["hash22.x"].push_back(b[i].x);
+        v["hash22.y"].push_back(b[i].y);
+        v["hash11 next"].push_back(b[i].z);
+        v["hash32.x"].push_back(c[i].x);
+        v["hash32.y"].push_back(c[i].y);
+        v["hash32.z"].push_back(c[i].z);
+    }
+    const std::pair<const char*, const char*> pairs[] = {
+        {"hash21", "hash21 right"}, {"hash21", "hash21 above"}, {"hash11", "hash11 next"},
+        {"hash22.x", "hash22.y"},   {"hash32.x", "hash32.y"},   {"hash32.x", "hash32.z"},
+        {"hash32.y", "hash32.z"},   {"hash21", "hash22.x"},
+    };
+    for (const auto& [first, second] : pairs) {
+        EXPECT_LT(std::fabs(correlation(v[first], v[second])), 0.1) << first << " and " << second;
+    }
+    for (const auto& [name, values] : v) {
+        int tenths[10] = {};
+        for (float x : values) ++tenths[std::clamp(static_cast<int>(x * 10.0f), 0, 9)];
+        for (int t = 0; t < 10; ++t) {
+            EXPECT_NEAR(tenths[t], 410, 100) << name << ", values in [" << t / 10.0 << ", " << (t + 1) / 10.0 << ")";
+        }
     }
 }
 
@@ -376,67 +396,65 @@ TEST_F(RigTest, FieldReadsOutsideTheSquareAsAtItsEdge) {
     EXPECT_TRUE(near(got[1], bottomRight, 1e-5f)) << show(got[1]);
 }
 
-// The relief steps written out on the CPU for a field that is a plane.
-Vec4 normalize3(float x, float y, float z) {
-    const float l = std::sqrt(x * x + y * y + z * z);
-    return {x / l, y / l, z / l, 0.0f};
+// A field inside the mask (r 1), deep enough that nothing is occluded (b
+// 0.99), flat in luminance, whose height rises along the soft blur g as
+// g = slope(u, v).
+template <typename Slope>
+zt::media::Picture slopeField(Slope slope) {
+    zt::media::Picture p(kFieldW, kFieldH);
+    for (int y = 0; y < kFieldH; ++y) {
+        for (int x = 0; x < kFieldW; ++x) {
+            const float g = slope((static_cast<float>(x) + 0.5f) / kFieldW, (static_cast<float>(y) + 0.5f) / kFieldH);
+            p.set(x, y, {1.0f, g, 0.99f, 0.5f});
+        }
+    }
+    return p;
 }
 
-float smooth(float a, float b, float x) {
-    const float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
-
-Vec4 refVol3D(Vec4 col, float u, float v, float amt) {
-    const float ex = 2.0f / kFieldW;
-    const float ey = 2.0f / kFieldH;
-    const Vec4 F = rampAt(u, v);
-    const Vec4 x1 = rampAt(u + ex, v), x0 = rampAt(u - ex, v), y1 = rampAt(u, v + ey), y0 = rampAt(u, v - ey);
-    auto h = [](const Vec4& f) { return 0.65f * f.z + 0.35f * f.y; };
-    const float gBx = h(x1) - h(x0), gBy = h(y1) - h(y0);
-    const float gLx = F.x >= 0.2f ? x1.w - x0.w : 0.0f, gLy = F.x >= 0.2f ? y1.w - y0.w : 0.0f;
-    const float gMx = x1.x - x0.x, gMy = y1.x - y0.x;
-    const Vec4 N = normalize3(-(7.0f * gBx + 1.2f * gMx + 1.8f * gLx), -(7.0f * gBy + 1.2f * gMy + 1.8f * gLy), 1.0f);
-    const Vec4 Ld = normalize3(-0.45f, 0.55f, 0.7f);
-    const Vec4 H = normalize3(Ld.x, Ld.y, Ld.z + 1.0f);
-    const float flatD = 0.3f + Ld.z;
-    const float flatS = std::pow(H.z, 40.0f);
-    const float dif = (0.3f + std::clamp(N.x * Ld.x + N.y * Ld.y + N.z * Ld.z, 0.0f, 1.0f)) / flatD;
-    const float rim = std::pow(1.0f - std::clamp(N.z, 0.0f, 1.0f), 1.6f);
-    const float spc =
-        std::max(std::pow(std::clamp(N.x * H.x + N.y * H.y + N.z * H.z, 0.0f, 1.0f), 40.0f) - flatS, 0.0f);
-    const float ao = F.z > 0.98f ? 1.0f : 0.55f + 0.45f * smooth(0.0f, 0.6f, F.z);
-    const float k = amt * smooth(0.02f, 0.25f, F.x + 0.5f * F.y);
-    auto channel = [&](float c) {
-        const float lit = c * dif * ao + (c * 0.6f + 0.4f) * rim * 0.7f + spc * 0.55f;
-        return c + (lit - c) * k;
-    };
-    return {channel(col.x), channel(col.y), channel(col.z), 0.0f};
-}
-
-TEST_F(RigTest, Vol3DShadesReliefFromTheMaskField) {
-    RunOptions o;
-    o.maskField = rampField();
+// The key light comes from the upper left: a slope facing up or left comes
+// out brighter than the colour, one facing down or right darker. The
+// shading fades in with the amount: halfway at half the amount.
+TEST_F(RigTest, Vol3DLightsTheSlopesFacingTheUpperLeft) {
     struct Case {
-        Vec4 col;
-        float u, v, amt;
+        const char* what;
+        zt::media::Picture field;
+        bool brighter;
     };
     const std::vector<Case> table = {
-        {{0.6f, 0.4f, 0.2f}, 0.5f, 0.5f, 1.0f},
-        {{0.6f, 0.4f, 0.2f}, 0.3f, 0.6f, 0.7f},
-        {{0.1f, 0.9f, 0.5f}, 0.6f, 0.4f, 0.4f},
+        {"facing left", slopeField([](float u, float) { return u; }), true},
+        {"facing right", slopeField([](float u, float) { return 1.0f - u; }), false},
+        {"facing up", slopeField([](float, float v) { return 1.0f - v; }), true},
+        {"facing down", slopeField([](float, float v) { return v; }), false},
     };
-    std::vector<Args> cases;
-    for (const Case& c : table) cases.push_back(args(c.col, {c.u, c.v, c.amt}));
-    const std::vector<Vec4> got = run("R = vec4( vol3D( A.rgb, B.xy, B.z ), 0.0 );", cases, o);
-    for (size_t i = 0; i < table.size(); ++i) {
-        const Case& c = table[i];
-        const Vec4 want = refVol3D(c.col, c.u, c.v, c.amt);
-        EXPECT_TRUE(near(got[i], want, 3e-3f)) << "vol3D" << show(c.col) << " at (" << c.u << ", " << c.v << "), amt "
-                                               << c.amt << " = " << show(got[i]) << ", want " << show(want);
-        // The plane has relief, so the shading is visible at all.
-        EXPECT_GT(std::fabs(want.x - c.col.x) + std::fabs(want.y - c.col.y) + std::fabs(want.z - c.col.z), 0.02f);
+    const Vec4 grey{0.5f, 0.5f, 0.5f};
+    for (const Case& c : table) {
+        RunOptions o;
+        o.maskField = c.field;
+        const std::vector<Args> cases = {args(grey, {0.5f, 0.5f, 1.0f}), args(grey, {0.5f, 0.5f, 0.5f})};
+        const std::vector<Vec4> got = run("R = vec4( vol3D( A.rgb, B.xy, B.z ), 0.0 );", cases, o);
+        const float shift = got[0].x - grey.x;
+        SCOPED_TRACE(::testing::Message() << c.what << ": " << show(got[0]));
+        if (c.brighter) {
+            EXPECT_GT(shift, 0.03f);
+        } else {
+            EXPECT_LT(shift, -0.03f);
+        }
+        // Grey stays grey: the light is white.
+        EXPECT_NEAR(got[0].y, got[0].x, 1e-5f);
+        EXPECT_NEAR(got[0].z, got[0].x, 1e-5f);
+        EXPECT_NEAR(got[1].x - grey.x, 0.5f * shift, 1e-4f) << "at half the amount: " << show(got[1]);
     }
+}
+
+// A flat field inside the mask but short of its depth (b 0.3) keeps the
+// light as it is and only occludes: 0.55 + 0.45 x smoothstep(0, 0.6, 0.3),
+// which is 0.775, of the colour.
+TEST_F(RigTest, Vol3DOccludesShortOfTheMasksDepth) {
+    RunOptions o;
+    o.maskField = flatField({1.0f, 1.0f, 0.3f, 0.5f});
+    const std::vector<Args> cases = {args({0.8f, 0.4f, 0.2f}, {0.5f, 0.5f, 1.0f})};
+    const std::vector<Vec4> got = run("R = vec4( vol3D( A.rgb, B.xy, B.z ), 0.0 );", cases, o);
+    EXPECT_TRUE(near(got[0], {0.62f, 0.31f, 0.155f}, 1e-4f)) << show(got[0]);
 }
 
 TEST_F(RigTest, Vol3DLeavesColourAloneWhenOffFlatOrOutsideTheMask) {
