@@ -37,6 +37,8 @@ std::string stageOf() {
     if (has("tileSize") && !has("atlasTex")) return "tiles";
     if (has("atlasTex")) return "render";
     if (has("fxInertiaPre") || has("beatClock")) return "main";
+    // The copy of the effect's picture under the pieces' tiles.
+    if (has("fxTex")) return "render";
     return "other";
 }
 

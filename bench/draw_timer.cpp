@@ -11,11 +11,32 @@ namespace {
 StageClassifier gClassify = nullptr;
 std::map<std::string, double>* gInto = nullptr;
 
+// Instanced draws come through the loader's entry point, not an exported
+// symbol: the pointer is swapped for a timed call once the loader has it.
+PFNGLDRAWARRAYSINSTANCEDPROC gRealDrawArraysInstanced = nullptr;
+
+void GLAPIENTRY timedDrawArraysInstanced(GLenum mode, GLint first, GLsizei count, GLsizei instances) {
+    using Clock = std::chrono::steady_clock;
+    if (gInto == nullptr || gClassify == nullptr) {
+        gRealDrawArraysInstanced(mode, first, count, instances);
+        return;
+    }
+    glFinish();
+    const Clock::time_point start = Clock::now();
+    gRealDrawArraysInstanced(mode, first, count, instances);
+    glFinish();
+    (*gInto)[gClassify()] += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
 }  // namespace
 
 void timeDraws(StageClassifier classify, std::map<std::string, double>* into) {
     gClassify = classify;
     gInto = into;
+    if (__glewDrawArraysInstanced != nullptr && __glewDrawArraysInstanced != &timedDrawArraysInstanced) {
+        gRealDrawArraysInstanced = __glewDrawArraysInstanced;
+        __glewDrawArraysInstanced = &timedDrawArraysInstanced;
+    }
 }
 
 bool currentProgramHas(const char* uniform) {

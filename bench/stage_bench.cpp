@@ -35,6 +35,7 @@ std::string stageOf() {
     if (w == 384 && h == 256) return passStageName(PassStage::Debris);
     if (has("atlasTex") || has("tileSize")) return passStageName(PassStage::Debris);
     if (has("fxInertiaPre") || has("beatClock")) return passStageName(PassStage::Main);
+    if (has("fxTex")) return passStageName(PassStage::Debris);
     if (w == 480) return passStageName(PassStage::Fields);
     if (has("histTex") || has("amin")) return passStageName(PassStage::Stab);
     if (has("src")) return passStageName(PassStage::Blit);

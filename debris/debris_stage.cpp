@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "debris/materials.h"
+#include "debris/programs.h"
 #include "debris_glsl.h"
 #include "ffgl/scopes.h"
 #include "pipeline/pass.h"
@@ -25,6 +26,7 @@ void DebrisStage::release() {
     atlasProgram_.release();
     renderProgram_.release();
     tilesProgram_.release();
+    copyProgram_.release();
     failed_ = false;
     canvas_.release();
     canvasSize_.reset();
@@ -34,19 +36,23 @@ void DebrisStage::release() {
 }
 
 bool DebrisStage::compile() {
-    if (simProgram_.isReady() && renderProgram_.isReady() && atlasProgram_.isReady() && tilesProgram_.isReady()) {
+    if (simProgram_.isReady() && renderProgram_.isReady() && atlasProgram_.isReady() && tilesProgram_.isReady() &&
+        copyProgram_.isReady()) {
         return true;
     }
     if (failed_) return false;
     const char* vertex = shaders::passthroughVertex();
-    if (simProgram_.compile(vertex, glsl::debris_sim_pass) && renderProgram_.compile(vertex, glsl::debris_render_pass) &&
-        atlasProgram_.compile(vertex, glsl::debris_atlas_pass) && tilesProgram_.compile(vertex, glsl::debris_tiles_pass)) {
+    if (simProgram_.compile(vertex, glsl::debris_sim_pass) &&
+        renderProgram_.compile(tileVertex(), glsl::debris_render_pass) &&
+        atlasProgram_.compile(vertex, glsl::debris_atlas_pass) && tilesProgram_.compile(vertex, glsl::debris_tiles_pass) &&
+        copyProgram_.compile(vertex, glsl::debris_copy_pass)) {
         return true;
     }
     simProgram_.release();
     renderProgram_.release();
     atlasProgram_.release();
     tilesProgram_.release();
+    copyProgram_.release();
     failed_ = true;
     return false;
 }
@@ -190,8 +196,16 @@ void DebrisStage::run(const pipeline::FrameContext& f) {
                            program.setFloat("tileSize", static_cast<float>(kTileSize));
                        });
 
-    // The render pass draws the frame's output into the host's framebuffer,
-    // whose viewport every pass above has given back.
+    // The output goes into the host's framebuffer, whose viewport every pass
+    // above has given back: the effect's picture everywhere, then the render
+    // pass over the tiles that list a piece.
+    {
+        ffgl::ScopedProgram use(copyProgram_.name());
+        ffgl::ScopedTextures textures;
+        textures.bind(0, canvas.texture());
+        copyProgram_.setInt("fxTex", 0);
+        quad.draw();
+    }
     ffgl::Program& r = renderProgram_;
     ffgl::ScopedProgram use(r.name());
     ffgl::ScopedTextures textures;
@@ -220,7 +234,8 @@ void DebrisStage::run(const pipeline::FrameContext& f) {
     r.setFloat("mFlutA", m.mFlutA);
     r.setFloat("mFlutW", m.mFlutW);
     r.setInt("mShape", m.mShape);
-    quad.draw();
+    r.setVec2("outSize", outWidth, outHeight);
+    quad.drawInstanced(tilesSize_.width() * tilesSize_.height());
     lastInputs_ = RenderInputs{canvas.texture(),
                                atlas_[n].texture(),
                                {state_[0][n].texture(), state_[1][n].texture(), state_[2][n].texture(),

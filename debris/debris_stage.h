@@ -51,6 +51,7 @@ private:
     ffgl::Program atlasProgram_;
     ffgl::Program renderProgram_;
     ffgl::Program tilesProgram_;
+    ffgl::Program copyProgram_;
     bool failed_ = false;  // a program failed to compile; not tried again until release
     pipeline::SharedTargetSlot canvas_;
     pipeline::TargetSize canvasSize_;

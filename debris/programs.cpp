@@ -10,8 +10,11 @@ const std::vector<std::pair<const char*, const char*>>& passPrograms() {
         {"debris_atlas_pass", glsl::debris_atlas_pass},
         {"debris_render_pass", glsl::debris_render_pass},
         {"debris_tiles_pass", glsl::debris_tiles_pass},
+        {"debris_copy_pass", glsl::debris_copy_pass},
     };
     return programs;
 }
+
+const char* tileVertex() { return glsl::debris_tile_vertex; }
 
 }  // namespace zt::debris

@@ -7,8 +7,11 @@
 
 namespace zt::debris {
 
-// (file name without extension, fragment text); every one is drawn with the
-// pass-through vertex program.
+// (file name without extension, fragment text); each is drawn with the
+// pass-through vertex program, but for the render pass (tileVertex()).
 const std::vector<std::pair<const char*, const char*>>& passPrograms();
+
+// The render pass's vertex program: one instanced quad per output tile.
+const char* tileVertex();
 
 }  // namespace zt::debris

@@ -58,4 +58,10 @@ void Quad::draw() const {
     glDrawArrays(GL_TRIANGLES, 0, 6);
 }
 
+void Quad::drawInstanced(GLsizei count) const {
+    if (vao_ == 0) return;
+    ScopedVertexArray vaoScope(vao_);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, count);
+}
+
 }  // namespace zt::ffgl

@@ -18,6 +18,8 @@ public:
     bool exists() const { return vao_ != 0; }
     // Draws with the program current; leaves the vertex array binding as found.
     void draw() const;
+    // The quad `count` times, gl_InstanceID telling them apart.
+    void drawInstanced(GLsizei count) const;
 
 private:
     GLuint vao_ = 0;

@@ -33,6 +33,7 @@ const vec3 Lk = vec3( -0.4472, 0.6202, 0.6202 );
 
 #include "debris_piece.glsl"
 #include "explicit_lod.glsl"
+#include "valid_pm.glsl"
 
 vec3 unpm( vec4 c, vec3 d ) { return c.a > 1e-3 ? c.rgb / c.a : d; }
 
@@ -356,8 +357,5 @@ void main()
     vec4 infront = front + gF * ( 1.0 - front.a );
     vec4 o = infront + res * ( 1.0 - infront.a );
 
-    // Valid premultiplied colour whatever came before; the comparisons map NaN to 0.
-    float a = o.a >= 0.0 ? min( o.a, 1.0 ) : 0.0;
-    vec3 rgb = mix( vec3( 0.0 ), min( o.rgb, vec3( a ) ), greaterThanEqual( o.rgb, vec3( 0.0 ) ) );
-    fragColor = vec4( rgb, a );
+    fragColor = validPM( o );
 }
