@@ -1,7 +1,9 @@
 // Per-stage cost of a frame at common output sizes. A software GPU gives no
 // usable timer queries, so every draw the plugin makes is timed on the CPU
 // with glFinish around it and booked to its stage, recognised by the target
-// size and the uniforms of the program drawing.
+// size and the uniforms of the program drawing. The input is the built-in
+// footage on its wall; at 1920x1080 the field stage's passes are also timed
+// one by one.
 //
 //   stage_bench EFFECT_PLUGIN PASSTHROUGH_PLUGIN [FRAMES]
 #include <GL/glew.h>
@@ -17,6 +19,7 @@
 #include "gl_call_counter.h"
 #include "heap_counter.h"
 #include "host/host.h"
+#include "media/footage.h"
 
 namespace {
 
@@ -42,6 +45,22 @@ std::string stageOf() {
     return kOther;
 }
 
+// The field stage's passes one by one, named by what their programs read.
+std::string fieldPassOf() {
+    int w = 0, h = 0;
+    zt::bench::currentViewport(w, h);
+    if (w != 480) return "";
+    auto has = zt::bench::currentProgramHas;
+    if (has("lumaKey")) return "mask";
+    if (has("passIndex")) return "mask blur";
+    if (has("amin")) return "mask smooth";
+    if (has("sens")) return "motion";
+    if (has("diffTex")) return "physics";
+    if (has("physVTex")) return "differences";
+    if (has("axis")) return "inertia low pass";
+    return "other";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,14 +82,14 @@ int main(int argc, char** argv) {
     const char* const stages[] = {passStageName(PassStage::Stab), passStageName(PassStage::Fields),
                                   passStageName(PassStage::Main), passStageName(PassStage::Blit),
                                   passStageName(PassStage::Debris), kOther};
-    std::printf("mean ms per frame over %d frames after 3 warm-up frames, default parameters\n", frames);
+    std::printf("mean ms per frame over %d frames after 3 warm-up frames, default parameters, built-in footage\n", frames);
     std::printf("%-11s", "size");
     for (const char* s : stages) std::printf(" %9s", s);
     std::printf(" %9s %9s %8s %6s %6s %9s %8s\n", "sum", "frame", "fr/main", "GLobj", "allocs", "one-tap", "main/1t");
     for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{3840, 2160}}) {
         const zt::ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
         void* instance = session.instantiate(viewport);
-        zt::host::Texture input = zt::host::uploadPicture(zt::media::testPattern(w, h));
+        zt::host::Texture input = zt::host::uploadPicture(zt::media::footageFrame(w, h, 1.0, zt::media::Background::Textured));
         zt::host::RenderTarget out(w, h);
         std::map<std::string, double> stageMs;
         double frameMs = 0.0;
@@ -113,6 +132,18 @@ int main(int argc, char** argv) {
                     objects, allocations, oneMs / frames, mainMs / (oneMs / frames));
 
         if (w == 1920) {
+            std::map<std::string, double> passMs;
+            zt::bench::timeDraws(fieldPassOf, &passMs);
+            for (int i = 0; i < frames; ++i) {
+                session.process(instance, out, viewport, {input.record()});
+                glFinish();
+            }
+            zt::bench::timeDraws(fieldPassOf, nullptr);
+            std::printf("  field passes at 1920x1080, ms per frame:");
+            for (const auto& [name, ms] : passMs) {
+                if (!name.empty()) std::printf(" %s %.1f;", name.c_str(), ms / frames);
+            }
+            std::printf("\n");
             // Render_Scale changes allocate only when the render size changes.
             const uint32_t scaleIndex = zt::host::ParameterTable::read(*plugin).indexOf("Render_Scale").value_or(~0u);
             std::printf("  Render_Scale at 1920x1080, GL objects created per frame:");

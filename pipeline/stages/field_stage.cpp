@@ -133,7 +133,6 @@ pipeline::FieldTextures FieldStage::run(const pipeline::FrameContext& f) {
                        {{0, mask_.current().texture()}, {1, spring_[i].texture()}}, [&](ffgl::Program& program) {
                            program.setInt("fieldTex", 0);
                            program.setInt("physVTex", 1);
-                           program.setVec2("fieldTexel", texelU, texelV);
                        });
     // One draw writes both halves of the update: the spring's entry and the
     // physics field's other entry, which share an index.

@@ -22,16 +22,20 @@ void main()
         Lc += luma( inputTap( inputTexture, uv, fieldTexel, maxUV, k ).rgb );
     Lc *= 0.25;
 
-    vec4 p = texture( prevTex, uv );
+    // The history's reads lie on texel centres: read as texels, the border
+    // texel standing in beyond the edge.
+    ivec2 t = ivec2( gl_FragCoord.xy );
+    ivec2 last = textureSize( prevTex, 0 ) - 1;
+    vec4 p = texelFetch( prevTex, t, 0 );
     float thr = 0.14 + ( 0.012 - 0.14 ) * sens;
     float raw = smoothstep( thr, 2.5 * thr + 0.02, abs( Lc - p.b ) ) * warm;
 
     // Spreading the history to its neighbours while it fades lets trails blur
     // out instead of sticking.
-    float nb = 0.25 * ( texture( prevTex, uv + vec2( fieldTexel.x, 0.0 ) ).r
-                      + texture( prevTex, uv - vec2( fieldTexel.x, 0.0 ) ).r
-                      + texture( prevTex, uv + vec2( 0.0, fieldTexel.y ) ).r
-                      + texture( prevTex, uv - vec2( 0.0, fieldTexel.y ) ).r );
+    float nb = 0.25 * ( texelFetch( prevTex, min( t + ivec2( 1, 0 ), last ), 0 ).r
+                      + texelFetch( prevTex, max( t - ivec2( 1, 0 ), ivec2( 0 ) ), 0 ).r
+                      + texelFetch( prevTex, min( t + ivec2( 0, 1 ), last ), 0 ).r
+                      + texelFetch( prevTex, max( t - ivec2( 0, 1 ), ivec2( 0 ) ), 0 ).r );
     float hist = max( raw, ( 0.5 * p.r + 0.5 * nb ) * decay );
     fragColor = vec4( hist, raw, Lc, 1.0 );
 }

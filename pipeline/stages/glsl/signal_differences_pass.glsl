@@ -4,31 +4,31 @@
 // gradient once divided by two texels), and from the frame before (a
 // derivative once divided by the interval). Stored at full float precision,
 // so a linear read of them is, up to rounding, the same difference of linear
-// reads of the signal.
+// reads of the signal. Every read lies on a texel centre and is read as that
+// texel, the border texel standing in beyond the edge.
 uniform sampler2D fieldTex;
 uniform sampler2D physVTex;
-uniform vec2 fieldTexel;
-in vec2 uv;
 out vec4 fragColor;
 
 // Tracking signal: the soft mask plus a quarter of the luma, so the flow also
 // follows texture inside the silhouette.
-float signalNow( vec2 p )
+float signalNow( ivec2 t )
 {
-    vec4 m = texture( fieldTex, p );
+    vec4 m = texelFetch( fieldTex, clamp( t, ivec2( 0 ), textureSize( fieldTex, 0 ) - 1 ), 0 );
     return 0.75 * m.g + 0.25 * m.a;
 }
 
 // The same signal one frame earlier, kept with the spring velocity.
-float signalPrev( vec2 p )
+float signalPrev( ivec2 t )
 {
-    vec4 m = texture( physVTex, p );
+    vec4 m = texelFetch( physVTex, t, 0 );
     return 0.75 * m.b + 0.25 * m.a;
 }
 
-#include "central_difference.glsl"
-
 void main()
 {
-    fragColor = vec4( FX_CENTRAL_DIFFERENCE( signalNow, uv, fieldTexel ), signalNow( uv ) - signalPrev( uv ), 0.0 );
+    ivec2 t = ivec2( gl_FragCoord.xy );
+    vec2 across = vec2( signalNow( t + ivec2( 1, 0 ) ) - signalNow( t - ivec2( 1, 0 ) ),
+                        signalNow( t + ivec2( 0, 1 ) ) - signalNow( t - ivec2( 0, 1 ) ) );
+    fragColor = vec4( across, signalNow( t ) - signalPrev( t ), 0.0 );
 }

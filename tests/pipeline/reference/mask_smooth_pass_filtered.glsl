@@ -1,0 +1,20 @@
+#version 410 core
+// The pass as it read every tap through the filter. Kept, unchanged but for
+// this comment, as the reference the texel reads must reproduce.
+// Temporal smoothing of the mask field: small flicker is damped, real changes pass.
+uniform sampler2D curTex;
+uniform sampler2D prevTex;
+uniform float amin;
+uniform float warm;
+in vec2 uv;
+out vec4 fragColor;
+
+void main()
+{
+    vec4 c = texture( curTex, uv );
+    vec4 p = texture( prevTex, uv );
+    vec4 a = clamp( amin + smoothstep( 0.06, 0.35, abs( c - p ) ), 0.0, 1.0 );
+    // A selection, not a blend, so an uninitialised history cannot leak in
+    // during warm-up.
+    fragColor = warm > 0.5 ? p + ( c - p ) * a : c;
+}
