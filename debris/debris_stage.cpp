@@ -43,8 +43,9 @@ bool DebrisStage::compile() {
     if (failed_) return false;
     const char* vertex = shaders::passthroughVertex();
     if (simProgram_.compile(vertex, glsl::debris_sim_pass) &&
-        renderProgram_.compile(tileVertex(), glsl::debris_render_pass) &&
-        atlasProgram_.compile(vertex, glsl::debris_atlas_pass) && tilesProgram_.compile(vertex, glsl::debris_tiles_pass) &&
+        renderProgram_.compile(vertexOf("debris_render_pass"), glsl::debris_render_pass) &&
+        atlasProgram_.compile(vertex, glsl::debris_atlas_pass) &&
+        tilesProgram_.compile(vertexOf("debris_tiles_pass"), glsl::debris_tiles_pass) &&
         copyProgram_.compile(vertex, glsl::debris_copy_pass)) {
         return true;
     }
@@ -174,32 +175,44 @@ void DebrisStage::run(const pipeline::FrameContext& f) {
     index_ ^= 1;
     const int n = index_;
 
-    // Which pieces each tile of the output has to look at.
+    // Which pieces each tile of the output has to look at: every piece ORs
+    // its bit into the tiles it may reach, so the cost follows the pieces.
     const float outWidth = static_cast<float>(std::max(f.host[2], 1));
     const float outHeight = static_cast<float>(std::max(f.host[3], 1));
-    pipeline::drawPass(quad, tilesProgram_, tiles_,
-                       {{0, state_[0][n].texture()},
-                        {1, state_[1][n].texture()},
-                        {2, state_[2][n].texture()},
-                        {3, state_[3][n].texture()}},
-                       [&](ffgl::Program& program) {
-                           program.setInt("s0Tex", 0);
-                           program.setInt("s1Tex", 1);
-                           program.setInt("s2Tex", 2);
-                           program.setInt("s3Tex", 3);
-                           program.setFloat("aspect", aspect);
-                           program.setFloat("lastDt", dt);
-                           program.setFloat("mStretch", m.mStretch);
-                           program.setFloat("mExpand", m.mExpand);
-                           program.setFloat("mFlutA", m.mFlutA);
-                           program.setVec2("outSize", outWidth, outHeight);
-                           program.setFloat("tileSize", static_cast<float>(kTileSize));
-                       });
+    {
+        ffgl::ScopedFramebuffer framebuffer(tiles_.framebuffer());
+        ffgl::ScopedViewport viewport(0, 0, tiles_.width(), tiles_.height());
+        const GLuint none[4] = {0, 0, 0, 0};
+        glClearBufferuiv(GL_COLOR, 0, none);
+        ffgl::ScopedLogicOp orInto(GL_OR);
+        ffgl::Program& t = tilesProgram_;
+        ffgl::ScopedProgram use(t.name());
+        ffgl::ScopedTextures textures;
+        for (int k = 0; k < 4; ++k) textures.bind(k, state_[k][n].texture());
+        t.setInt("s0Tex", 0);
+        t.setInt("s1Tex", 1);
+        t.setInt("s2Tex", 2);
+        t.setInt("s3Tex", 3);
+        t.setFloat("aspect", aspect);
+        t.setFloat("lastDt", dt);
+        t.setFloat("mStretch", m.mStretch);
+        t.setFloat("mExpand", m.mExpand);
+        t.setFloat("mFlutA", m.mFlutA);
+        t.setVec2("outSize", outWidth, outHeight);
+        t.setFloat("tileSize", static_cast<float>(kTileSize));
+        quad.drawInstanced(2 * kPieces);
+    }
 
     // The output goes into the host's framebuffer, whose viewport every pass
     // above has given back: the effect's picture everywhere, then the render
     // pass over the tiles that list a piece.
-    {
+    GLint multisampled = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &multisampled);
+    if (canvas.width() == f.host[2] && canvas.height() == f.host[3] && multisampled == 0) {
+        ffgl::ScopedReadFramebuffer read(canvas.framebuffer());
+        glBlitFramebuffer(0, 0, canvas.width(), canvas.height(), f.host[0], f.host[1], f.host[0] + f.host[2],
+                          f.host[1] + f.host[3], GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    } else {
         ffgl::ScopedProgram use(copyProgram_.name());
         ffgl::ScopedTextures textures;
         textures.bind(0, canvas.texture());

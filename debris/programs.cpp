@@ -1,6 +1,7 @@
 #include "debris/programs.h"
 
 #include "debris_glsl.h"
+#include "shaders/library.h"
 
 namespace zt::debris {
 
@@ -15,6 +16,10 @@ const std::vector<std::pair<const char*, const char*>>& passPrograms() {
     return programs;
 }
 
-const char* tileVertex() { return glsl::debris_tile_vertex; }
+const char* vertexOf(const std::string& pass) {
+    if (pass == "debris_render_pass") return glsl::debris_render_vertex;
+    if (pass == "debris_tiles_pass") return glsl::debris_tiles_vertex;
+    return shaders::passthroughVertex();
+}
 
 }  // namespace zt::debris

@@ -2,16 +2,19 @@
 // every program text the plugin can compile.
 #pragma once
 
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace zt::debris {
 
 // (file name without extension, fragment text); each is drawn with the
-// pass-through vertex program, but for the render pass (tileVertex()).
+// vertex program vertexOf(its name).
 const std::vector<std::pair<const char*, const char*>>& passPrograms();
 
-// The render pass's vertex program: one instanced quad per output tile.
-const char* tileVertex();
+// A pass's vertex program: the pass-through, but for the tiles pass (a quad
+// per piece over the tiles it may reach) and the render pass (a quad per
+// tile that lists a piece).
+const char* vertexOf(const std::string& pass);
 
 }  // namespace zt::debris

@@ -4,7 +4,8 @@
 //  - Saved and restored, by a scope below and only by a scope: the program in
 //    use, the vertex array, the array buffer, the texture bound on each unit
 //    the plugin uses and the active unit, the draw and read framebuffers, the
-//    viewport and the clear colour. Every offscreen pass restores its
+//    viewport, the clear colour and the logic operation (on and its mode).
+//    Every offscreen pass restores its
 //    framebuffers and viewport when it ends, so a later pass that draws into
 //    the host's framebuffer finds the host's viewport without setting it.
 //  - Trusted, never changed: blending, depth, culling, scissor, colour mask
@@ -148,6 +149,22 @@ private:
     GLint previousRead_ = 0;
 };
 
+// Binds a framebuffer for reading only, as a blit's source; restores the
+// previous read binding.
+class ScopedReadFramebuffer {
+public:
+    explicit ScopedReadFramebuffer(GLuint framebuffer) {
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous_);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    }
+    ~ScopedReadFramebuffer() { glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous_)); }
+    ScopedReadFramebuffer(const ScopedReadFramebuffer&) = delete;
+    ScopedReadFramebuffer& operator=(const ScopedReadFramebuffer&) = delete;
+
+private:
+    GLint previous_ = 0;
+};
+
 class ScopedViewport {
 public:
     ScopedViewport() { glGetIntegerv(GL_VIEWPORT, previous_); }
@@ -174,6 +191,28 @@ public:
 
 private:
     GLfloat previous_[4] = {0, 0, 0, 0};
+};
+
+// Turns the logic operation on with `op` for every colour buffer (it takes
+// the place of blending); restores whether it was on and its mode.
+class ScopedLogicOp {
+public:
+    explicit ScopedLogicOp(GLenum op) {
+        wasOn_ = glIsEnabled(GL_COLOR_LOGIC_OP);
+        glGetIntegerv(GL_LOGIC_OP_MODE, &previous_);
+        glEnable(GL_COLOR_LOGIC_OP);
+        glLogicOp(op);
+    }
+    ~ScopedLogicOp() {
+        glLogicOp(static_cast<GLenum>(previous_));
+        if (!wasOn_) glDisable(GL_COLOR_LOGIC_OP);
+    }
+    ScopedLogicOp(const ScopedLogicOp&) = delete;
+    ScopedLogicOp& operator=(const ScopedLogicOp&) = delete;
+
+private:
+    GLboolean wasOn_ = GL_FALSE;
+    GLint previous_ = GL_COPY;
 };
 
 }  // namespace zt::ffgl

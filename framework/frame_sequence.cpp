@@ -105,6 +105,7 @@ FFResult FXBase::Render(ffgl::ProcessRecord* frame) {
         f.canvas = debris_->canvas(f);
         debris = f.canvas != nullptr;
     }
+    f.debrisCanvas = debris;
     if (!debris && f.scale < 0.999f) f.canvas = blit_->canvas(f);
     f.beatClock = barClock_.step(barPhase());
     main_->run(f);

@@ -246,6 +246,8 @@ void checkRasterState(Report& report) {
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
     if (!depthMask) report.mismatch("GL_DEPTH_WRITEMASK", "GL_FALSE", "GL_TRUE");
     report.expectOff(GL_SCISSOR_TEST, "GL_SCISSOR_TEST");
+    report.expectOff(GL_COLOR_LOGIC_OP, "GL_COLOR_LOGIC_OP");
+    report.expectEnum("GL_LOGIC_OP_MODE", getInt(GL_LOGIC_OP_MODE), GL_COPY);
 }
 
 void checkHostBinding(Report& report, const HostBinding& binding) {
@@ -297,6 +299,8 @@ void enterDefaultState(const HostBinding& binding) {
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_COLOR_LOGIC_OP);
+    glLogicOp(GL_COPY);
 
     glBindFramebuffer(GL_FRAMEBUFFER, binding.framebuffer);
     const ffgl::ViewportRecord& v = binding.viewport;

@@ -83,6 +83,7 @@ struct FrameContext {
     TexelTexture pre;
     TexelTexture state;
     RenderTarget* canvas = nullptr;  // where the main pass draws; null: the host's
+    bool debrisCanvas = false;       // the canvas is the debris stage's
 };
 
 }  // namespace zt::pipeline

@@ -1,6 +1,7 @@
 #version 410 core
-// The effect's picture into the output where no piece can reach: what the
-// render pass gives a pixel whose tile lists nothing.
+// The effect's picture into the output where no piece can reach, when the
+// canvas cannot simply be copied there (another size, a multisampled
+// output): what the render pass gives a pixel whose tile lists nothing.
 uniform sampler2D fxTex;
 in vec2 uv;
 out vec4 fragColor;

@@ -13,16 +13,11 @@ uniform sampler2D s3Tex;
 uniform usampler2D tileTex;
 uniform vec2 tileOrigin;
 uniform float tileSize;
-uniform float aspect;
 uniform float ptime;
-uniform float lastDt;
 uniform float mLife;
-uniform float mStretch;
-uniform float mExpand;
 uniform float mTwinkle;
 uniform float mAdditive;
 uniform float mQuant;
-uniform float mFlutA;
 uniform float mFlutW;
 uniform int mShape;
 in vec2 uv;
@@ -85,7 +80,7 @@ void main()
     vec3 floorCol = vec3( 0.0 );
 
     int shape = mShape;
-    bool shadowRow = uv.y < 0.08;
+    bool shadowRow = uv.y < SHADOW_ROWS;
 
     // The pieces of this pixel's tile: those that can reach one of its
     // pixels, and on floor rows those whose shadow may fall there. Each is
@@ -108,11 +103,11 @@ void main()
         Reach r = reachOf( S0, S2, S3, P, ctr );
 
         // The contact shadow reaches beyond the piece, so it comes before culling.
-        float hgt = piecePos( S0 ).y - 0.03;
-        if( shadowRow && hgt < 0.2 && pieceLife( S1 ) >= 0.001 )
+        float hgt = piecePos( S0 ).y - SHADOW_FLOOR;
+        if( shadowRow && casts( S0, pieceLife( S1 ) ) )
         {
-            vec2 sp = vec2( P.x - r.cp.x, 5.0 * ( P.y - 0.03 ) );
-            float sh = 0.5 * exp( -dot( sp, sp ) / max( 2.0 * r.sz0 * r.sz0, 1e-6 ) ) * exp( -12.0 * max( hgt, 0.0 ) );
+            vec2 sp = shadowOffset( P, r.cp.x );
+            float sh = 0.5 * exp( -dot( sp, sp ) / shadowSpread( r.sz0 ) ) * exp( -12.0 * max( hgt, 0.0 ) );
             // Written as a comparison so a non-finite piece cannot poison the maximum.
             if( sh > shadow )
                 shadow = sh;

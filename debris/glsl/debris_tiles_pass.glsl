@@ -1,20 +1,18 @@
 #version 410 core
 // Debris tiles: for each tile of tileSize x tileSize output pixels, the
-// pieces the render pass has to look at there, as a 96-bit set: those alive
-// whose drawing can reach a pixel of the tile, and on tiles that hold floor
-// rows every piece whose contact shadow may fall on them. A pixel then
+// pieces the render pass has to look at there, as a 96-bit set OR-ed
+// together from the pieces' quads (debris_tiles_vertex): those alive whose
+// drawing can reach a pixel of the tile, and on tiles that hold floor rows
+// those whose contact shadow can fall on one of its pixels. A pixel then
 // shades only its tile's pieces instead of sweeping all 96.
 uniform sampler2D s0Tex;
 uniform sampler2D s1Tex;
 uniform sampler2D s2Tex;
 uniform sampler2D s3Tex;
-uniform float aspect;
-uniform float lastDt;
-uniform float mStretch;
-uniform float mExpand;
-uniform float mFlutA;
 uniform vec2 outSize;
 uniform float tileSize;
+flat in int piece;
+flat in int kind;
 out uvec4 tileBits;
 
 #include "debris_piece.glsl"
@@ -30,22 +28,31 @@ void main()
     vec2 hi = ( min( ( t + 1.0 ) * tileSize, outSize ) - 0.5 ) / outSize;
     vec2 pLo = vec2( lo.x * aspect, lo.y ) - 1e-5;
     vec2 pHi = vec2( hi.x * aspect, hi.y ) + 1e-5;
-    bool floorRows = lo.y - 1e-5 < 0.08;
     vec2 ctr = vec2( aspect * 0.5, 0.5 );
 
-    uint bits[3] = uint[3]( 0u, 0u, 0u );
-    for( int idx = 0; idx < 96; ++idx )
+    vec4 S0 = pieceRow( s0Tex, piece );
+    float life = pieceLife( pieceRow( s1Tex, piece ) );
+    Reach r = reachOf( S0, pieceRow( s2Tex, piece ), pieceRow( s3Tex, piece ), ctr, ctr );
+    bool marks;
+    if( kind == 0 )
     {
-        vec4 S0 = pieceRow( s0Tex, idx );
-        float life = pieceLife( pieceRow( s1Tex, idx ) );
-        Reach r = reachOf( S0, pieceRow( s2Tex, idx ), pieceRow( s3Tex, idx ), ctr, ctr );
-        // Nearest point of the tile to the piece's centre.
+        // Nearest point of the tile to the piece's centre. Written so that a
+        // non-finite piece is never taken.
         vec2 d = clamp( r.cp, pLo, pHi ) - r.cp;
-        // Written so that a non-finite piece is never taken.
-        bool near = life > 0.0 && dot( d, d ) <= r.ext * r.ext * 1.0001 + 1e-9;
-        bool shades = floorRows && piecePos( S0 ).y - 0.03 < 0.2 && life >= 0.001;
-        if( near || shades )
-            bits[idx / 32] |= 1u << uint( idx % 32 );
+        marks = life > 0.0 && dot( d, d ) <= r.ext * r.ext * 1.0001 + 1e-9;
     }
-    tileBits = uvec4( bits[0], bits[1], bits[2], 0u );
+    else
+    {
+        // Nearest point of the tile to the shadow's centre, in the shadow's
+        // own metric.
+        vec2 c = vec2( r.cp.x, SHADOW_FLOOR );
+        vec2 d = shadowOffset( clamp( c, pLo, pHi ), r.cp.x );
+        marks = lo.y - 1e-5 < SHADOW_ROWS && casts( S0, life )
+             && dot( d, d ) <= SHADOW_REACH * shadowSpread( r.sz0 ) * 1.0001 + 1e-9;
+    }
+    if( !marks )
+        discard;
+    uint bit = 1u << uint( piece % 32 );
+    int word = piece / 32;
+    tileBits = uvec4( word == 0 ? bit : 0u, word == 1 ? bit : 0u, word == 2 ? bit : 0u, 0u );
 }

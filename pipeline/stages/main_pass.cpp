@@ -57,6 +57,7 @@ void MainPass::run(const pipeline::FrameContext& f) {
     shader.setVec2("fieldTexel", f.grid.texelU(), f.grid.texelV());
     shader.setFloat("beatClock", f.beatClock);
     if (genericInertia_) shader.setFloat("fxInertiaPre", f.fields.inertiaBound ? 1.0f : 0.0f);
+    shader.setFloat("fxDebrisCanvas", f.debrisCanvas ? 1.0f : 0.0f);
     hooks_.beforeMainDraw(shader.name());
     f.quad->draw();
     hooks_.afterMainDraw();

@@ -1,5 +1,12 @@
 
 // ---------------------------------------------------------------- composition
+// 1 while the main pass draws into the debris canvas: the debris stage copies
+// the canvas to the output unchanged wherever no piece can reach, so it must
+// already hold what the debris render would write there.
+uniform float fxDebrisCanvas;
+
+#include "valid_pm.glsl"
+
 void main()
 {
     vec2 uv0 = i_uv / maxUV;
@@ -43,4 +50,7 @@ void main()
 #if FX_BRAND
     fragColor = brandScreen( fragColor, uv0 );
 #endif
+
+    if( fxDebrisCanvas > 0.5 )
+        fragColor = validPM( fragColor );
 }

@@ -155,5 +155,45 @@ TEST_F(Probe, TileListsDrawWhatASweepOverEveryPieceDraws) {
     }
 }
 
+TEST_F(Probe, PixelsNoPieceReachesAreWhatTheRenderPassWouldWrite) {
+    // Where no tile lists a piece the canvas reaches the output as it is, so
+    // it must hold what the render pass writes: valid premultiplied colour
+    // even where the effect passes the host's input through, as the probe
+    // does. Here the input carries straight colour (rgb above alpha).
+    const int w = 200, h = 120;
+    const zt::ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
+    zt::media::Picture input = footage(w, h, 0.0);
+    bool straight = false;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            float* c = input.texel(x, y);
+            c[3] *= 0.5f;
+            straight = straight || c[0] > c[3] + 0.1f;
+        }
+    }
+    ASSERT_TRUE(straight);
+    // At full scale the canvas is copied as it is; at half scale it is
+    // stretched by the copy pass.
+    for (const float scale : {1.0f, 3.0f}) {
+        SCOPED_TRACE(scale == 1.0f ? "Render_Scale Full" : "Render_Scale 50%");
+        void* instance = instantiate(viewport);
+        ASSERT_NE(instance, nullptr);
+        set(instance, "Material", static_cast<float>(kFragment));
+        set(instance, "Debris", 1.0f);
+        set(instance, "Render_Scale", scale);
+        drawFrameAt(instance, 0.0, input, viewport);
+        // A few pieces in one corner: most tiles list none.
+        std::vector<Seed> seeds = crowd(zt::debris::kMaterials[0]);
+        seeds.resize(4);
+        write(instance, seeds);
+        const zt::media::Picture got = drawFrameAt(instance, 1.0 / 30.0, input, viewport);
+
+        context->makeCurrent();
+        const zt::media::Picture expected = drawReference(*effectOf(instance), w, h);
+        EXPECT_LT(zt::media::maxDifference(got, expected), 2e-4f) << zt::media::firstDifference(got, expected, 2e-4f);
+        EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+    }
+}
+
 }  // namespace
 }  // namespace zt::debris_test

@@ -68,10 +68,10 @@ std::vector<Program> allPrograms() {
         {"test effect pre", zt::framework::FXBase::vertexShaderCode(), prestate.buildFragmentSource(prestate.preSource())});
     programs.push_back(
         {"test effect state", zt::framework::FXBase::vertexShaderCode(), prestate.buildFragmentSource(prestate.stateSource())});
-    for (const auto& [name, text] : passFragments()) {
-        const bool tiled = std::string(name) == "debris_render_pass";
-        programs.push_back({name, tiled ? zt::debris::tileVertex() : zt::shaders::passthroughVertex(), text});
+    for (const auto& [name, text] : zt::stages::passPrograms()) {
+        programs.push_back({name, zt::shaders::passthroughVertex(), text});
     }
+    for (const auto& [name, text] : zt::debris::passPrograms()) programs.push_back({name, zt::debris::vertexOf(name), text});
     return programs;
 }
 
@@ -84,8 +84,8 @@ TEST(AssembledPrograms, TestEffectHasPreAndStatePrograms) {
 
 TEST(AssembledPrograms, EveryStandAloneProgramTextIsChecked) {
     // A new pass program must join the table above, or it goes unchecked.
-    // The two vertex programs: the pass-through, and the debris render's tiles.
-    std::set<std::string> listed = {"passthrough_vertex", "debris_tile_vertex"};
+    // The vertex programs: the pass-through, and the debris tiles' and render's.
+    std::set<std::string> listed = {"passthrough_vertex", "debris_tiles_vertex", "debris_render_vertex"};
     for (const auto& p : passFragments()) listed.insert(p.first);
     for (const char* dir : {ZT_GLSL_DIRS}) {
         for (const auto& entry : std::filesystem::directory_iterator(dir)) {
