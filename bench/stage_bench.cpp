@@ -54,7 +54,6 @@ std::string fieldPassOf() {
     if (has("lumaKey")) return "mask";
     if (has("passIndex")) return "mask blur";
     if (has("amin")) return "mask smooth";
-    if (has("sens")) return "motion";
     if (has("diffTex")) return "physics";
     if (has("physVTex")) return "differences";
     if (has("axis")) return "inertia low pass";

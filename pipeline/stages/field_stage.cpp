@@ -16,7 +16,6 @@ const char* const kInertiaFS = glsl::inertia_lowpass_pass;
 bool FieldStage::init() {
     const char* vertex = shaders::passthroughVertex();
     return maskProgram_.compile(vertex, glsl::mask_pass) && blurProgram_.compile(vertex, glsl::blur_pass) &&
-           (!motion_ || motionProgram_.compile(vertex, glsl::motion_pass)) &&
            signalProgram_.compile(vertex, glsl::signal_differences_pass) &&
            physicsProgram_.compile(vertex, glsl::physics_pass) &&
            maskSmoothProgram_.compile(vertex, glsl::mask_smooth_pass) &&
@@ -25,15 +24,18 @@ bool FieldStage::init() {
 
 void FieldStage::release() {
     for (ffgl::Program* p :
-         {&maskProgram_, &blurProgram_, &maskSmoothProgram_, &motionProgram_, &signalProgram_, &physicsProgram_,
+         {&maskProgram_, &blurProgram_, &maskSmoothProgram_, &signalProgram_, &physicsProgram_,
           &inertiaProgram_}) {
         p->release();
     }
     rawMask_.release();
     blurScratch_.release();
     mask_.release();
+    for (pipeline::TwoTargets& t : maskOut_) t.release();
     motionPair_.release();
+    signalOut_.release();
     signalDifferences_.release();
+    neighbours_.release();
     physics_.release();
     for (int k = 0; k < 2; ++k) {
         physicsOut_[k].release();
@@ -55,13 +57,19 @@ bool FieldStage::makeTargets(int width, int height) {
     }
     mask_.warmup = 2;
     if (motion_) {
-        if (!motionPair_.recreate(width, height, GL_RGBA16F)) return false;
+        if (!motionPair_.recreate(width, height, GL_RGBA16F) || !maskOut_[0].recreate(rawMask_, motionPair_.entry[0]) ||
+            !maskOut_[1].recreate(rawMask_, motionPair_.entry[1])) {
+            return false;
+        }
         motionPair_.entry[0].clear();
         motionPair_.entry[1].clear();
         motionPair_.warmup = 2;
     }
     // Full float: the window's differences of nearly equal signals.
-    if (!signalDifferences_.recreate(width, height, GL_RGBA32F)) return false;
+    if (!signalDifferences_.recreate(width, height, GL_RGBA32F) || !neighbours_.recreate(width, height, GL_RGBA16F) ||
+        !signalOut_.recreate(signalDifferences_, neighbours_)) {
+        return false;
+    }
     for (int k = 0; k < 2; ++k) {
         if (!physics_.entry[k].recreate(width, height, GL_RGBA16F) ||
             !spring_[k].recreate(width, height, GL_RGBA16F)) {
@@ -82,13 +90,26 @@ pipeline::FieldTextures FieldStage::run(const pipeline::FrameContext& f) {
     const float texelV = f.grid.texelV();
     const ffgl::Quad& quad = *f.quad;
 
-    pipeline::drawPass(quad, maskProgram_, rawMask_, {{0, f.frameInput}}, [&](ffgl::Program& program) {
+    // The mask, and from the same taps of the input the motion history (with
+    // the interval measured last frame), when the motion pass exists.
+    auto maskUniforms = [&](ffgl::Program& program) {
         program.setInt("inputTexture", 0);
+        program.setInt("prevTex", 1);
         program.setVec2("maxUV", f.maxU, f.maxV);
         program.setVec2("fieldTexel", texelU, texelV);
         program.setFloat("maskMode", p.maskMode);
         program.setFloat("lumaKey", p.lumaKey);
-    });
+        program.setFloat("sens", p.motionSens);
+        program.setFloat("decay", pipeline::retained(std::clamp(p.motionDecay, 0.0f, 0.999f), f.previousDt));
+        program.setFloat("warm", motionPair_.warm());
+    };
+    if (motion_) {
+        pipeline::drawPass(quad, maskProgram_, maskOut_[motionPair_.index ^ 1],
+                           {{0, f.frameInput}, {1, motionPair_.current().texture()}}, maskUniforms);
+        motionPair_.advance();
+    } else {
+        pipeline::drawPass(quad, maskProgram_, rawMask_, {{0, f.frameInput}}, maskUniforms);
+    }
     pipeline::drawPass(quad, blurProgram_, blurScratch_, {{0, rawMask_.texture()}}, [&](ffgl::Program& program) {
         program.setInt("src", 0);
         program.setVec2("dir", texelU, 0.0f);
@@ -100,7 +121,7 @@ pipeline::FieldTextures FieldStage::run(const pipeline::FrameContext& f) {
         program.setFloat("passIndex", 1.0f);
     });
 
-    // Smoothing and motion step with the interval measured last frame.
+    // Smoothing steps with the interval measured last frame.
     const float amin = p.edgeSmooth > 0.001f ? 1.0f - pipeline::retained(0.9f * p.edgeSmooth, f.previousDt) : 1.0f;
     pipeline::drawPass(quad, maskSmoothProgram_, mask_.other(),
                        {{0, rawMask_.texture()}, {1, mask_.current().texture()}}, [&](ffgl::Program& program) {
@@ -111,28 +132,17 @@ pipeline::FieldTextures FieldStage::run(const pipeline::FrameContext& f) {
                        });
     mask_.advance();
 
-    if (motion_) {
-        const float decay = pipeline::retained(std::clamp(p.motionDecay, 0.0f, 0.999f), f.previousDt);
-        pipeline::drawPass(quad, motionProgram_, motionPair_.other(),
-                           {{0, f.frameInput}, {1, motionPair_.current().texture()}}, [&](ffgl::Program& program) {
-                               program.setInt("inputTexture", 0);
-                               program.setInt("prevTex", 1);
-                               program.setVec2("maxUV", f.maxU, f.maxV);
-                               program.setVec2("fieldTexel", texelU, texelV);
-                               program.setFloat("sens", p.motionSens);
-                               program.setFloat("decay", decay);
-                               program.setFloat("warm", motionPair_.warm());
-                           });
-        motionPair_.advance();
-    }
 
     // The tracking signal's differences once per texel, instead of from six
-    // reads at each of the update window's 25 points.
+    // reads at each of the update window's 25 points; and the velocity and
+    // mask side by side for its neighbour average.
     const int i = physics_.index;
-    pipeline::drawPass(quad, signalProgram_, signalDifferences_,
-                       {{0, mask_.current().texture()}, {1, spring_[i].texture()}}, [&](ffgl::Program& program) {
+    pipeline::drawPass(quad, signalProgram_, signalOut_,
+                       {{0, mask_.current().texture()}, {1, spring_[i].texture()}, {2, physics_.current().texture()}},
+                       [&](ffgl::Program& program) {
                            program.setInt("fieldTex", 0);
                            program.setInt("physVTex", 1);
+                           program.setInt("physTex", 2);
                        });
     // One draw writes both halves of the update: the spring's entry and the
     // physics field's other entry, which share an index.
@@ -140,12 +150,14 @@ pipeline::FieldTextures FieldStage::run(const pipeline::FrameContext& f) {
                        {{0, mask_.current().texture()},
                         {1, physics_.current().texture()},
                         {2, spring_[i].texture()},
-                        {3, signalDifferences_.texture()}},
+                        {3, signalDifferences_.texture()},
+                        {4, neighbours_.texture()}},
                        [&](ffgl::Program& program) {
                            program.setInt("fieldTex", 0);
                            program.setInt("physTex", 1);
                            program.setInt("physVTex", 2);
                            program.setInt("diffTex", 3);
+                           program.setInt("nbrTex", 4);
                            program.setVec2("fieldTexel", texelU, texelV);
                            program.setFloat("dt", f.dt);
                            program.setFloat("warm", physics_.warm());

@@ -34,7 +34,6 @@ private:
     ffgl::Program maskProgram_;
     ffgl::Program blurProgram_;
     ffgl::Program maskSmoothProgram_;
-    ffgl::Program motionProgram_;
     ffgl::Program signalProgram_;
     ffgl::Program physicsProgram_;
     ffgl::Program inertiaProgram_;
@@ -44,7 +43,15 @@ private:
     pipeline::RenderTarget blurScratch_;
     pipeline::TargetPair mask_{{}, 0, 2};
     pipeline::TargetPair motionPair_;
+    // rawMask_ at attachment 0 and motionPair_.entry[k] at 1: the mask pass
+    // writes the motion history from the same taps.
+    pipeline::TwoTargets maskOut_[2];
     pipeline::RenderTarget signalDifferences_;
+    // What the update reads around each texel from two textures, in one:
+    // the body velocity (rg) and the mask (b).
+    pipeline::RenderTarget neighbours_;
+    // signalDifferences_ at attachment 0, neighbours_ at 1.
+    pipeline::TwoTargets signalOut_;
     pipeline::TargetPair physics_;  // its index and warm-up also drive the spring
     pipeline::RenderTarget spring_[2];
     // spring_[k] at attachment 0 and physics_.entry[k] at 1: the physics

@@ -12,7 +12,6 @@ const std::vector<std::pair<const char*, const char*>>& passPrograms() {
         {"inertia_lowpass_pass", glsl::inertia_lowpass_pass},
         {"mask_pass", glsl::mask_pass},
         {"mask_smooth_pass", glsl::mask_smooth_pass},
-        {"motion_pass", glsl::motion_pass},
         {"physics_pass", glsl::physics_pass},
         {"reveal_pass", glsl::reveal_pass},
         {"signal_differences_pass", glsl::signal_differences_pass},

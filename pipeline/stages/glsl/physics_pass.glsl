@@ -8,6 +8,8 @@ uniform sampler2D physVTex;
 // The tracking signal's differences per texel (signal_differences_pass): rg
 // across the texel on each axis, b from the frame before.
 uniform sampler2D diffTex;
+// The body velocity (rg) and the mask (b) of each texel, side by side.
+uniform sampler2D nbrTex;
 uniform vec2 fieldTexel;
 uniform float dt;
 uniform float warm;
@@ -84,8 +86,9 @@ void main()
     {
         float ang = 6.2831853 * float( k ) / 8.0;
         vec2 q = uv + vec2( cos( ang ), sin( ang ) ) * e * 2.5;
-        float m = 0.3 + texture( fieldTex, q ).g;
-        nbrSum += m * texture( physTex, q ).rg;
+        vec4 n = texture( nbrTex, q );
+        float m = 0.3 + n.b;
+        nbrSum += m * n.rg;
         mSum += m;
     }
     vec2 nbr = nbrSum / mSum;

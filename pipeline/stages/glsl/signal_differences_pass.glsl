@@ -5,10 +5,14 @@
 // derivative once divided by the interval). Stored at full float precision,
 // so a linear read of them is, up to rounding, the same difference of linear
 // reads of the signal. Every read lies on a texel centre and is read as that
-// texel, the border texel standing in beyond the edge.
+// texel, the border texel standing in beyond the edge. Beside them, the body
+// velocity and the mask of the texel, which the update averages around each
+// texel: one linear read of both instead of one of each.
 uniform sampler2D fieldTex;
 uniform sampler2D physVTex;
-out vec4 fragColor;
+uniform sampler2D physTex;
+layout( location = 0 ) out vec4 fragColor;
+layout( location = 1 ) out vec4 neighbourOut;
 
 // Tracking signal: the soft mask plus a quarter of the luma, so the flow also
 // follows texture inside the silhouette.
@@ -31,4 +35,5 @@ void main()
     vec2 across = vec2( signalNow( t + ivec2( 1, 0 ) ) - signalNow( t - ivec2( 1, 0 ) ),
                         signalNow( t + ivec2( 0, 1 ) ) - signalNow( t - ivec2( 0, 1 ) ) );
     fragColor = vec4( across, signalNow( t ) - signalPrev( t ), 0.0 );
+    neighbourOut = vec4( texelFetch( physTex, t, 0 ).rg, texelFetch( fieldTex, t, 0 ).g, 0.0 );
 }

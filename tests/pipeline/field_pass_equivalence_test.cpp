@@ -1,9 +1,10 @@
-// Field passes whose taps all lie on texel centres read them as texels. Each
-// must give what it gave when every tap went through the filter: the
-// filtered version is kept as a reference program and drawn beside the
-// shipped one on the same inputs, with the plugin's own target and pass
-// classes, on the 480-column grid and on a small grid of odd size where
-// most taps fall beyond a border.
+// Field passes as the GPU runs them now against the passes they replace:
+// taps that lie on texel centres read as texels instead of through the
+// filter, and the motion history written by the mask pass from its own taps
+// instead of by a pass of its own. The passes as they were are kept as
+// reference programs and drawn beside the shipped ones on the same inputs,
+// with the plugin's own target and pass classes, on the 480-column grid and
+// on a small grid of odd size where most taps fall beyond a border.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,6 +57,8 @@ struct PassCase {
     GLenum target;
     // 16-bit steps the two may differ by (below).
     float steps = 1.0f;
+    // The shipped pass's output compared: 1 for its second target.
+    int output = 0;
 };
 
 constexpr float kTexel = NAN;
@@ -70,10 +73,14 @@ std::vector<PassCase> cases() {
         {"mask smoothing", "mask_smooth_pass", mask_smooth_pass_filtered,
          {{"curTex", false, GL_RGBA16F}, {"prevTex", false, GL_RGBA16F}}, {{"amin", 0.3f, 0}, {"warm", 1, 0}}, {},
          GL_RGBA16F},
-        {"motion", "motion_pass", motion_pass_filtered,
-         {{"inputTexture", true, GL_RGBA8}, {"prevTex", false, GL_RGBA16F}},
+        {"mask", "mask_pass", mask_pass_alone, {{"inputTexture", true, GL_RGBA8}, {"prevTex", false, GL_RGBA16F}},
+         {{"maskMode", 0, 0}}, {{"maxUV", 0.9f, 0.8f}, {"fieldTexel", kTexel, kTexel}}, GL_RGBA16F},
+        {"luma-keyed mask", "mask_pass", mask_pass_alone,
+         {{"inputTexture", true, GL_RGBA8}, {"prevTex", false, GL_RGBA16F}}, {{"maskMode", 1, 0}, {"lumaKey", 0.4f, 0}},
+         {{"maxUV", 1, 1}, {"fieldTexel", kTexel, kTexel}}, GL_RGBA16F},
+        {"motion", "mask_pass", motion_pass_filtered, {{"inputTexture", true, GL_RGBA8}, {"prevTex", false, GL_RGBA16F}},
          {{"sens", 0.6f, 0}, {"decay", 0.9f, 0}, {"warm", 1, 0}}, {{"maxUV", 0.9f, 0.8f}, {"fieldTexel", kTexel, kTexel}},
-         GL_RGBA16F, 2.0f},
+         GL_RGBA16F, 2.0f, 1},
         {"signal differences", "signal_differences_pass", signal_differences_pass_filtered,
          {{"fieldTex", false, GL_RGBA16F}, {"physVTex", false, GL_RGBA16F}}, {}, {{"fieldTexel", kTexel, kTexel}},
          GL_RGBA32F},
@@ -93,7 +100,7 @@ void fillWithNoise(const pipeline::RenderTarget& t, uint32_t seed) {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-TEST(FieldTexelReads, GiveWhatTheFilteredReadsGave) {
+TEST(FieldPassEquivalence, SameFieldsAsThePassesTheyReplace) {
     std::string error;
     auto context = host::GLContext::create(error);
     ASSERT_TRUE(context) << error;
@@ -120,8 +127,13 @@ TEST(FieldTexelReads, GiveWhatTheFilteredReadsGave) {
             media::Picture out[2];
             for (int which = 0; which < 2; ++which) {
                 ffgl::Program& program = which == 0 ? now : before;
-                pipeline::RenderTarget target;
-                ASSERT_TRUE(target.create(grid.width, grid.height, c.target));
+                // The shipped pass may write a second target; the reference
+                // writes one.
+                pipeline::RenderTarget target[2];
+                pipeline::TwoTargets both;
+                ASSERT_TRUE(target[0].create(grid.width, grid.height, c.target));
+                ASSERT_TRUE(target[1].create(grid.width, grid.height, c.target));
+                ASSERT_TRUE(both.create(target[0], target[1]));
                 auto set = [&](ffgl::Program& p) {
                     for (size_t k = 0; k < c.inputs.size(); ++k) p.setInt(c.inputs[k].uniform, static_cast<GLint>(k));
                     for (const Uniform& f : c.floats) p.setFloat(f.name, f.x);
@@ -131,8 +143,13 @@ TEST(FieldTexelReads, GiveWhatTheFilteredReadsGave) {
                 };
                 ffgl::ScopedTextures bound;
                 for (size_t k = 0; k < inputs.size(); ++k) bound.bind(static_cast<GLuint>(k), inputs[k].texture());
-                pipeline::drawPass(quad, program, target, {}, set);
-                out[which] = host::readTexture(target.texture(), grid.width, grid.height);
+                if (which == 0) {
+                    pipeline::drawPass(quad, program, both, {}, set);
+                } else {
+                    pipeline::drawPass(quad, program, target[0], {}, set);
+                }
+                const pipeline::RenderTarget& result = target[which == 0 ? c.output : 0];
+                out[which] = host::readTexture(result.texture(), grid.width, grid.height);
             }
             // The filtered reads landed a few 1e-5 of a texel off the centres
             // (the interpolated coordinate's rounding), so they mixed in that
