@@ -29,6 +29,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::string stageOf() {
+    if (zt::bench::blitting()) return "render";
     int w = 0, h = 0;
     zt::bench::currentViewport(w, h);
     auto has = zt::bench::currentProgramHas;
@@ -37,7 +38,7 @@ std::string stageOf() {
     if (has("tileSize") && !has("atlasTex")) return "tiles";
     if (has("atlasTex")) return "render";
     if (has("fxInertiaPre") || has("beatClock")) return "main";
-    // The copy of the effect's picture under the pieces' tiles.
+    // The copy of the effect's picture under the pieces' tiles: a blit or a pass.
     if (has("fxTex")) return "render";
     return "other";
 }

@@ -1,4 +1,4 @@
-// Times every draw the plugin makes on the CPU, with glFinish around it, and
+// Times every draw and blit the plugin makes on the CPU, with glFinish around it, and
 // books it to a stage named by the bench's classifier (a software GPU gives
 // no usable timer queries). The bench exports glDrawArrays (ENABLE_EXPORTS),
 // so the plugin's draws come here first.
@@ -18,6 +18,9 @@ void timeDraws(StageClassifier classify, std::map<std::string, double>* into);
 // What a classifier usually looks at: the current program's uniforms and the
 // viewport of the draw.
 bool currentProgramHas(const char* uniform);
+// The call being booked is a blit, not a draw: the plugin blits only to copy
+// the debris canvas to the output.
+bool blitting();
 void currentViewport(int& width, int& height);
 
 }  // namespace zt::bench

@@ -31,6 +31,7 @@ using zt::diagnostics::passStageName;
 constexpr const char* kOther = "other";
 
 std::string stageOf() {
+    if (zt::bench::blitting()) return passStageName(PassStage::Debris);
     int w = 0, h = 0;
     zt::bench::currentViewport(w, h);
     auto has = zt::bench::currentProgramHas;
