@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,8 @@ TEST(FieldPassEquivalence, SameFieldsAsThePassesTheyReplace) {
                     }
                 }
             }
+            std::printf("%-19s %3dx%-3d largest difference %.2f of its tolerance\n", c.label, grid.width, grid.height,
+                        worst);
             EXPECT_LE(worst, 1.0f) << "at (" << wx << ", " << wy << ")";
         }
     }
