@@ -17,9 +17,7 @@ uniform float ptime;
 uniform float mLife;
 uniform float mTwinkle;
 uniform float mAdditive;
-uniform float mQuant;
 uniform float mFlutW;
-uniform int mShape;
 in vec2 uv;
 out vec4 fragColor;
 

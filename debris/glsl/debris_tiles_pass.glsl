@@ -39,7 +39,7 @@ void main()
         // Nearest point of the tile to the piece's centre. Written so that a
         // non-finite piece is never taken.
         vec2 d = clamp( r.cp, pLo, pHi ) - r.cp;
-        marks = life > 0.0 && dot( d, d ) <= r.ext * r.ext * 1.0001 + 1e-9;
+        marks = life > 0.0 && dot( d, d ) <= r.ext * r.ext * 1.0001 + 1e-9 && shapeMayReach( r, life, pLo, pHi );
     }
     else
     {

@@ -7,6 +7,7 @@
 #include <GL/glew.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,15 +25,17 @@ float hash(int i, int k) {
 }
 
 // 96 live pieces: a grid over the picture, every fourth near the floor, at
-// depths in front of and behind the body, moving, some about to die.
+// depths in front of and behind the body, moving (every third fast, so the
+// droplets and streaks draw out long), some about to die.
 std::vector<Seed> crowd(const zt::debris::MaterialRow& m) {
     std::vector<Seed> seeds;
     for (int i = 0; i < kPieces; ++i) {
         const float x = (static_cast<float>(i % 12) + 0.3f + 0.4f * hash(i, 1)) / 12.0f;
         const float y = i % 4 == 0 ? 0.02f + 0.1f * hash(i, 2) : (static_cast<float>(i / 12) + 0.5f) / 8.0f;
         const float size = m.mSizeMin + (m.mSizeMax - m.mSizeMin) * hash(i, 3);
+        const float speed = i % 3 == 0 ? 8.0f : 1.0f;
         seeds.push_back(Seed{i,
-                             {{x, y, 0.6f * (hash(i, 4) - 0.5f), 0.8f * (hash(i, 5) - 0.5f)},
+                             {{x, y, speed * 0.6f * (hash(i, 4) - 0.5f), speed * 0.8f * (hash(i, 5) - 0.5f)},
                               {0.05f + 0.95f * hash(i, 6), 0.0f, 6.28f * hash(i, 7), 2.0f * hash(i, 8)},
                               {size, 97.0f * hash(i, 9), 0.0f, 1.0f},
                               {1.6f * (hash(i, 10) - 0.5f), 0.0f, 3.0f * hash(i, 11), 0.0f}}});
@@ -143,6 +146,8 @@ TEST_F(Probe, TileListsDrawWhatASweepOverEveryPieceDraws) {
         const zt::framework::FXBase& fx = *effectOf(instance);
         ASSERT_EQ(fx.debrisRenderInputs().materialRow, row);
         const zt::media::Picture expected = drawReference(fx, w, h);
+        std::printf("%-11s largest difference from the sweep %.3g\n", zt::debris::kMaterialNames[row],
+                    zt::media::maxDifference(got, expected));
         // The same shading compiled inside different code: the shader compiler
         // orders and fuses float operations differently, worth a few 1e-5 (an
         // 8-bit output is the same byte for byte). A piece drawn that should

@@ -5,6 +5,8 @@ uniform float lastDt;    // the frame's interval, one frame of travel
 uniform float mStretch;  // the material's
 uniform float mExpand;
 uniform float mFlutA;
+uniform float mQuant;
+uniform int mShape;
 
 // Camera distance in canvas heights in front of the body's plane.
 const float DCAM = 2.0;
@@ -51,4 +53,57 @@ vec2 shadowHalfSize( Reach r )
 {
     float w = sqrt( SHADOW_REACH * shadowSpread( r.sz0 ) );
     return vec2( w, 0.2 * w );
+}
+
+// The droplet (shape 3) and the streak (6) are drawn along their travel and
+// reach far less across it than the round reach says. Whatever the drawing
+// multiplies in afterwards (every factor at most 1), a pixel keeps more of
+// such a piece than the 0.001 the render pass needs only inside a box along
+// the travel, from `behind` to `ahead` sizes along and `across` sizes either
+// side (the droplet's ellipse; the streak's tail and head, and its falloff
+// exp( -6 q.y^2 ) below 0.001 beyond 1.073 sizes), or within two sizes of
+// the centre, where the blob of a fading piece leaves more (0.85 exp( -1.6
+// r^2 ) times its share, beyond 1.92 sizes). Other shapes, and flutter or
+// pixel quantising, which move the drawing off its centre, keep the round
+// reach alone. Whether the box [lo, hi] of aspect space may hold such a pixel.
+bool shapeMayReach( Reach r, float life, vec2 lo, vec2 hi )
+{
+    if( !( mShape == 3 || mShape == 6 ) || mFlutA != 0.0 || mQuant > 0.5 )
+        return true;
+    // The piece's size as the render pass grows it.
+    float endB = 1.0 - smoothstep( 0.0, 0.5, life );
+    float szg = max( r.sz0 * ( 1.0 + mExpand * ( 1.0 - life ) ) * ( 1.0 + 0.35 * endB ), 1e-4 );
+    vec2 near = clamp( r.cp, lo, hi ) - r.cp;
+    if( dot( near, near ) <= 4.0 * szg * szg * 1.0001 + 1e-9 )
+        return true;
+    float blurLen = 0.5 * r.spd * lastDt / szg;
+    vec2 e = r.spd > 1e-4 ? r.vP / r.spd : vec2( 0.0, mShape == 6 ? 1.0 : -1.0 );
+    vec2 n = vec2( -e.y, e.x );
+    float behind, ahead, across;
+    if( mShape == 6 )
+    {
+        float len = 1.0 + 14.0 * mStretch * r.spd + blurLen;
+        behind = len;
+        ahead = 0.3 * len;
+        across = 1.08;
+    }
+    else
+    {
+        behind = 1.0 + 8.0 * mStretch * r.spd + blurLen;
+        ahead = behind;
+        across = 1.0;
+    }
+    // Separating axes: the box [lo, hi]'s two and the travel box's two; a
+    // hair of margin on every radius. Written so that NaN never separates.
+    vec2 mid = r.cp + e * ( 0.5 * ( ahead - behind ) * szg );
+    float halfAlong = 0.5 * ( ahead + behind ) * szg;
+    float halfAcross = across * szg;
+    vec2 c = 0.5 * ( lo + hi );
+    vec2 h = 0.5 * ( hi - lo );
+    vec2 o = mid - c;
+    vec2 reach = halfAlong * abs( e ) + halfAcross * abs( n );
+    bool apart = abs( o.x ) > ( h.x + reach.x ) * 1.0001 + 1e-6 || abs( o.y ) > ( h.y + reach.y ) * 1.0001 + 1e-6
+              || abs( dot( o, e ) ) > ( halfAlong + dot( h, abs( e ) ) ) * 1.0001 + 1e-6
+              || abs( dot( o, n ) ) > ( halfAcross + dot( h, abs( n ) ) ) * 1.0001 + 1e-6;
+    return !apart;
 }
