@@ -6,6 +6,7 @@
 // fast and slow, near the floor and fading.
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -26,13 +27,15 @@ float hash(int i, int k) {
 
 // 96 live pieces: a grid over the picture, every fourth near the floor, at
 // depths in front of and behind the body, moving (every third fast, so the
-// droplets and streaks draw out long), some about to die.
+// droplets and streaks draw out long), some large, some about to die.
 std::vector<Seed> crowd(const zt::debris::MaterialRow& m) {
     std::vector<Seed> seeds;
     for (int i = 0; i < kPieces; ++i) {
         const float x = (static_cast<float>(i % 12) + 0.3f + 0.4f * hash(i, 1)) / 12.0f;
         const float y = i % 4 == 0 ? 0.02f + 0.1f * hash(i, 2) : (static_cast<float>(i / 12) + 0.5f) / 8.0f;
-        const float size = m.mSizeMin + (m.mSizeMax - m.mSizeMin) * hash(i, 3);
+        // Every fifth piece six times its material's size, so a reach a
+        // fraction of a size too short loses whole tiles.
+        const float size = (i % 5 == 0 ? 6.0f : 1.0f) * (m.mSizeMin + (m.mSizeMax - m.mSizeMin) * hash(i, 3));
         const float speed = i % 3 == 0 ? 8.0f : 1.0f;
         seeds.push_back(Seed{i,
                              {{x, y, speed * 0.6f * (hash(i, 4) - 0.5f), speed * 0.8f * (hash(i, 5) - 0.5f)},
@@ -41,6 +44,45 @@ std::vector<Seed> crowd(const zt::debris::MaterialRow& m) {
                               {1.6f * (hash(i, 10) - 0.5f), 0.0f, 3.0f * hash(i, 11), 0.0f}}});
     }
     return seeds;
+}
+
+// Pieces show what their atlas tile holds, which stays empty (transparent)
+// until a piece is born there: every tile painted opaque in colours of its
+// own, so each material's pieces are seen, not only their shadows.
+void paintAtlas(GLuint atlas) {
+    const int w = 384, h = 256;
+    std::vector<unsigned char> texels(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int tile = (y / 32) * 12 + x / 32;
+            unsigned char* t = &texels[(static_cast<size_t>(y) * w + x) * 4];
+            // Gentle ramps within a tile: the render pass and the sweep reach
+            // a texel at coordinates rounded differently, and an 8-bit
+            // texture's filter weights come in 1/256 steps, so a sharp edge
+            // would show one step of it.
+            t[0] = static_cast<unsigned char>(60 + (tile * 37) % 150 + (x % 32) / 2);
+            t[1] = static_cast<unsigned char>(60 + (tile * 91) % 150 + (y % 32) / 2);
+            t[2] = static_cast<unsigned char>(60 + (tile * 53) % 150);
+            t[3] = 255;
+        }
+    }
+    glBindTexture(GL_TEXTURE_2D, atlas);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// Pixels above the floor rows where a differs from b by more than 0.05: what
+// pieces draw, leaving out their contact shadows.
+int piecePixels(const zt::media::Picture& a, const zt::media::Picture& b) {
+    int count = 0;
+    for (int y = a.height / 10; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            float d = 0.0f;
+            for (int c = 0; c < 4; ++c) d = std::max(d, std::fabs(a.texel(x, y)[c] - b.texel(x, y)[c]));
+            count += d > 0.05f ? 1 : 0;
+        }
+    }
+    return count;
 }
 
 GLuint compile(GLenum type, const char* text, std::string& log) {
@@ -140,6 +182,7 @@ TEST_F(Probe, TileListsDrawWhatASweepOverEveryPieceDraws) {
         set(instance, "Debris", 1.0f);
         drawFrameAt(instance, 0.0, footage(w, h, 0.0), viewport);
         write(instance, crowd(zt::debris::kMaterials[row]));
+        paintAtlas(effectOf(instance)->debrisRenderInputs().atlas);
         const zt::media::Picture got = drawFrameAt(instance, 1.0 / 30.0, footage(w, h, 1.0 / 30.0), viewport);
 
         context->makeCurrent();
@@ -148,14 +191,22 @@ TEST_F(Probe, TileListsDrawWhatASweepOverEveryPieceDraws) {
         const zt::media::Picture expected = drawReference(fx, w, h);
         std::printf("%-11s largest difference from the sweep %.3g\n", zt::debris::kMaterialNames[row],
                     zt::media::maxDifference(got, expected));
-        // The same shading compiled inside different code: the shader compiler
-        // orders and fuses float operations differently, worth a few 1e-5 (an
-        // 8-bit output is the same byte for byte). A piece drawn that should
-        // not be, or missed, differs by far more.
-        EXPECT_LT(zt::media::maxDifference(got, expected), 2e-4f) << zt::media::firstDifference(got, expected, 2e-4f);
-        // The comparison sees pieces: the picture differs from the canvas alone.
+        // The same shading compiled inside different code, at coordinates
+        // interpolated over a tile's quad rather than the whole picture: the
+        // compiler orders and fuses float operations differently, worth a few
+        // 1e-5, and a chip's cut edge, which clears within 0.03 of its size,
+        // turns the coordinate's rounding (6e-8 of the picture, 5e-6 of a
+        // size here) into up to 2.5e-4 of coverage. An 8-bit output then
+        // differs by one step at most, where a value straddles a rounding
+        // boundary. A piece drawn that should not be, or missed, or cut short
+        // differs by far more.
+        EXPECT_LT(zt::media::maxDifference(got, expected), 1e-3f) << zt::media::firstDifference(got, expected, 1e-3f);
+        // The comparison sees pieces: the picture differs from the canvas alone
+        // over more than their shadows.
         const zt::media::Picture canvas = zt::host::readTexture(fx.debrisRenderInputs().canvas, w, h);
-        EXPECT_GT(zt::media::maxDifference(got, canvas), 0.05f);
+        const int drawn = piecePixels(got, canvas);
+        std::printf("%-11s %d pixels show pieces\n", zt::debris::kMaterialNames[row], drawn);
+        EXPECT_GT(drawn, w * h / 50);
         EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
     }
 }

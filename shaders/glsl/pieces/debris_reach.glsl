@@ -55,43 +55,63 @@ vec2 shadowHalfSize( Reach r )
     return vec2( w, 0.2 * w );
 }
 
-// The droplet (shape 3) and the streak (6) are drawn along their travel and
-// reach far less across it than the round reach says. Whatever the drawing
-// multiplies in afterwards (every factor at most 1), a pixel keeps more of
-// such a piece than the 0.001 the render pass needs only inside a box along
-// the travel, from `behind` to `ahead` sizes along and `across` sizes either
-// side (the droplet's ellipse; the streak's tail and head, and its falloff
-// exp( -6 q.y^2 ) below 0.001 beyond 1.073 sizes), or within two sizes of
-// the centre, where the blob of a fading piece leaves more (0.85 exp( -1.6
-// r^2 ) times its share, beyond 1.92 sizes). Other shapes, and flutter or
-// pixel quantising, which move the drawing off its centre, keep the round
-// reach alone. Whether the box [lo, hi] of aspect space may hold such a pixel.
+// Most shapes reach far less than the round reach says. Whatever the
+// drawing multiplies in afterwards (every factor at most 1), a pixel keeps
+// more of a piece than the 0.001 the render pass needs only inside a box
+// along its travel, `along` sizes to either side (`ahead` of it and `behind`
+// it for the streak) and `across` sizes across:
+//  - the shard, chip, grain and pixel block (shapes 0, 1, 7, 8) lie within
+//    one size of their centre (0.94, 0.82, 1 and 0.99), the puff (4, as it
+//    does not grow smaller) within two (its three lobes sum to 6e-4 there),
+//    stretched by the shutter along the travel;
+//  - the droplet (3) within its ellipse, the streak (6) between its tail and
+//    its head and within 1.073 sizes across, where exp( -6 q.y^2 ) falls
+//    below 0.001;
+//  - a fading piece's blob leaves more than 0.001 only within 1.92 sizes
+//    (0.85 exp( -1.6 r^2 ) times its share), stretched as its shape is.
+// The leaf and the glow, and flutter or pixel quantising, which move the
+// drawing off its centre, keep the round reach alone. Whether the box
+// [lo, hi] of aspect space may hold such a pixel.
 bool shapeMayReach( Reach r, float life, vec2 lo, vec2 hi )
 {
-    if( !( mShape == 3 || mShape == 6 ) || mFlutA != 0.0 || mQuant > 0.5 )
+    bool puff = mShape == 4 && mExpand >= 0.0;
+    bool round = mShape == 0 || mShape == 1 || mShape == 7 || mShape == 8 || puff;
+    if( !( round || mShape == 3 || mShape == 6 ) || mFlutA != 0.0 || mQuant > 0.5 )
         return true;
     // The piece's size as the render pass grows it.
     float endB = 1.0 - smoothstep( 0.0, 0.5, life );
     float szg = max( r.sz0 * ( 1.0 + mExpand * ( 1.0 - life ) ) * ( 1.0 + 0.35 * endB ), 1e-4 );
-    vec2 near = clamp( r.cp, lo, hi ) - r.cp;
-    if( dot( near, near ) <= 4.0 * szg * szg * 1.0001 + 1e-9 )
-        return true;
     float blurLen = 0.5 * r.spd * lastDt / szg;
-    vec2 e = r.spd > 1e-4 ? r.vP / r.spd : vec2( 0.0, mShape == 6 ? 1.0 : -1.0 );
+    bool moving = r.spd > 1e-4;
+    vec2 e = moving ? r.vP / r.spd : vec2( 0.0, mShape == 6 ? 1.0 : -1.0 );
     vec2 n = vec2( -e.y, e.x );
+    float blob = endB > 0.0 ? 2.0 : 0.0;
     float behind, ahead, across;
-    if( mShape == 6 )
+    if( round )
     {
-        float len = 1.0 + 14.0 * mStretch * r.spd + blurLen;
-        behind = len;
-        ahead = 0.3 * len;
-        across = 1.08;
+        // The shutter squeezes the drawing's coordinates along the travel.
+        across = max( puff ? 2.0 : 1.0, blob );
+        behind = across * ( moving ? 1.0 + blurLen : 1.0 );
+        ahead = behind;
     }
     else
     {
-        behind = 1.0 + 8.0 * mStretch * r.spd + blurLen;
-        ahead = behind;
-        across = 1.0;
+        vec2 near = clamp( r.cp, lo, hi ) - r.cp;
+        if( dot( near, near ) <= blob * blob * szg * szg * 1.0001 + 1e-9 )
+            return true;
+        if( mShape == 6 )
+        {
+            float len = 1.0 + 14.0 * mStretch * r.spd + blurLen;
+            behind = len;
+            ahead = 0.3 * len;
+            across = 1.08;
+        }
+        else
+        {
+            behind = 1.0 + 8.0 * mStretch * r.spd + blurLen;
+            ahead = behind;
+            across = 1.0;
+        }
     }
     // Separating axes: the box [lo, hi]'s two and the travel box's two; a
     // hair of margin on every radius. Written so that NaN never separates.
