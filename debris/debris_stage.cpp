@@ -198,6 +198,8 @@ void DebrisStage::run(const pipeline::FrameContext& f) {
         t.setFloat("mStretch", m.mStretch);
         t.setFloat("mExpand", m.mExpand);
         t.setFloat("mFlutA", m.mFlutA);
+        t.setFloat("mFlutW", m.mFlutW);
+        t.setFloat("mLife", m.mLife);
         t.setFloat("mQuant", m.mQuant);
         t.setInt("mShape", m.mShape);
         t.setVec2("outSize", outWidth, outHeight);

@@ -14,10 +14,8 @@ uniform usampler2D tileTex;
 uniform vec2 tileOrigin;
 uniform float tileSize;
 uniform float ptime;
-uniform float mLife;
 uniform float mTwinkle;
 uniform float mAdditive;
-uniform float mFlutW;
 in vec2 uv;
 out vec4 fragColor;
 

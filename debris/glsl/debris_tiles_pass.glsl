@@ -31,15 +31,16 @@ void main()
     vec2 ctr = vec2( aspect * 0.5, 0.5 );
 
     vec4 S0 = pieceRow( s0Tex, piece );
+    vec4 S2 = pieceRow( s2Tex, piece );
     float life = pieceLife( pieceRow( s1Tex, piece ) );
-    Reach r = reachOf( S0, pieceRow( s2Tex, piece ), pieceRow( s3Tex, piece ), ctr, ctr );
+    Reach r = reachOf( S0, S2, pieceRow( s3Tex, piece ), ctr, ctr );
     bool marks;
     if( kind == 0 )
     {
         // Nearest point of the tile to the piece's centre. Written so that a
         // non-finite piece is never taken.
         vec2 d = clamp( r.cp, pLo, pHi ) - r.cp;
-        marks = life > 0.0 && dot( d, d ) <= r.ext * r.ext * 1.0001 + 1e-9 && shapeMayReach( r, life, pLo, pHi );
+        marks = life > 0.0 && dot( d, d ) <= r.ext * r.ext * 1.0001 + 1e-9 && shapeMayReach( r, life, pieceVariety( S2 ), pLo, pHi );
     }
     else
     {

@@ -5,6 +5,8 @@ uniform float lastDt;    // the frame's interval, one frame of travel
 uniform float mStretch;  // the material's
 uniform float mExpand;
 uniform float mFlutA;
+uniform float mFlutW;
+uniform float mLife;
 uniform float mQuant;
 uniform int mShape;
 
@@ -69,15 +71,20 @@ vec2 shadowHalfSize( Reach r )
 //    below 0.001;
 //  - a fading piece's blob leaves more than 0.001 only within 1.92 sizes
 //    (0.85 exp( -1.6 r^2 ) times its share), stretched as its shape is.
-// The leaf and the glow, and flutter or pixel quantising, which move the
-// drawing off its centre, keep the round reach alone. Whether the box
-// [lo, hi] of aspect space may hold such a pixel.
-bool shapeMayReach( Reach r, float life, vec2 lo, vec2 hi )
+//  - the leaf (2) within 1.09 sizes (its blade), around where its flutter
+//    has carried it.
+// The glow, and pixel quantising, which moves the drawing off its centre,
+// keep the round reach alone. Whether the box [lo, hi] of aspect space may
+// hold such a pixel; `variety` is the piece's (pieceVariety).
+bool shapeMayReach( Reach r, float life, float variety, vec2 lo, vec2 hi )
 {
     bool puff = mShape == 4 && mExpand >= 0.0;
-    bool round = mShape == 0 || mShape == 1 || mShape == 7 || mShape == 8 || puff;
-    if( !( round || mShape == 3 || mShape == 6 ) || mFlutA != 0.0 || mQuant > 0.5 )
+    bool round = mShape == 0 || mShape == 1 || mShape == 2 || mShape == 7 || mShape == 8 || puff;
+    if( !( round || mShape == 3 || mShape == 6 ) || mQuant > 0.5 )
         return true;
+    // Where the flutter has carried the drawing, as the render pass moves it.
+    float age = ( 1.0 - life ) * mLife;
+    vec2 centre = r.cp + vec2( mFlutA / max( mFlutW, 1e-3 ) * sin( mFlutW * age + variety ), 0.0 ) * r.persp;
     // The piece's size as the render pass grows it.
     float endB = 1.0 - smoothstep( 0.0, 0.5, life );
     float szg = max( r.sz0 * ( 1.0 + mExpand * ( 1.0 - life ) ) * ( 1.0 + 0.35 * endB ), 1e-4 );
@@ -90,13 +97,13 @@ bool shapeMayReach( Reach r, float life, vec2 lo, vec2 hi )
     if( round )
     {
         // The shutter squeezes the drawing's coordinates along the travel.
-        across = max( puff ? 2.0 : 1.0, blob );
+        across = max( puff ? 2.0 : ( mShape == 2 ? 1.1 : 1.0 ), blob );
         behind = across * ( moving ? 1.0 + blurLen : 1.0 );
         ahead = behind;
     }
     else
     {
-        vec2 near = clamp( r.cp, lo, hi ) - r.cp;
+        vec2 near = clamp( centre, lo, hi ) - centre;
         if( dot( near, near ) <= blob * blob * szg * szg * 1.0001 + 1e-9 )
             return true;
         if( mShape == 6 )
@@ -115,7 +122,7 @@ bool shapeMayReach( Reach r, float life, vec2 lo, vec2 hi )
     }
     // Separating axes: the box [lo, hi]'s two and the travel box's two; a
     // hair of margin on every radius. Written so that NaN never separates.
-    vec2 mid = r.cp + e * ( 0.5 * ( ahead - behind ) * szg );
+    vec2 mid = centre + e * ( 0.5 * ( ahead - behind ) * szg );
     float halfAlong = 0.5 * ( ahead + behind ) * szg;
     float halfAcross = across * szg;
     vec2 c = 0.5 * ( lo + hi );
