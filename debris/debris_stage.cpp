@@ -19,6 +19,28 @@ constexpr int kAtlasHeight = 256;
 // Output pixels per side of a tile: small enough that a tile holds few
 // pieces, large enough that listing them costs next to nothing.
 constexpr int kTileSize = 16;
+
+// The piece state rows on units first..first+3, and what the reach of a
+// piece's drawing depends on (debris_reach.glsl): for the tiles pass, which
+// lists the pieces, and the render pass, which draws them.
+void setReachUniforms(ffgl::Program& p, int first, const MaterialRow& m, float aspect, float dt, float outWidth,
+                      float outHeight) {
+    p.setInt("s0Tex", first);
+    p.setInt("s1Tex", first + 1);
+    p.setInt("s2Tex", first + 2);
+    p.setInt("s3Tex", first + 3);
+    p.setFloat("aspect", aspect);
+    p.setFloat("lastDt", dt);
+    p.setFloat("mStretch", m.mStretch);
+    p.setFloat("mExpand", m.mExpand);
+    p.setFloat("mFlutA", m.mFlutA);
+    p.setFloat("mFlutW", m.mFlutW);
+    p.setFloat("mLife", m.mLife);
+    p.setFloat("mQuant", m.mQuant);
+    p.setInt("mShape", m.mShape);
+    p.setVec2("outSize", outWidth, outHeight);
+    p.setFloat("tileSize", static_cast<float>(kTileSize));
+}
 }  // namespace
 
 void DebrisStage::release() {
@@ -189,27 +211,16 @@ void DebrisStage::run(const pipeline::FrameContext& f) {
         ffgl::ScopedProgram use(t.name());
         ffgl::ScopedTextures textures;
         for (int k = 0; k < 4; ++k) textures.bind(k, state_[k][n].texture());
-        t.setInt("s0Tex", 0);
-        t.setInt("s1Tex", 1);
-        t.setInt("s2Tex", 2);
-        t.setInt("s3Tex", 3);
-        t.setFloat("aspect", aspect);
-        t.setFloat("lastDt", dt);
-        t.setFloat("mStretch", m.mStretch);
-        t.setFloat("mExpand", m.mExpand);
-        t.setFloat("mFlutA", m.mFlutA);
-        t.setFloat("mFlutW", m.mFlutW);
-        t.setFloat("mLife", m.mLife);
-        t.setFloat("mQuant", m.mQuant);
-        t.setInt("mShape", m.mShape);
-        t.setVec2("outSize", outWidth, outHeight);
-        t.setFloat("tileSize", static_cast<float>(kTileSize));
+        setReachUniforms(t, 0, m, aspect, dt, outWidth, outHeight);
         quad.drawInstanced(2 * kPieces);
     }
 
     // The output goes into the host's framebuffer, whose viewport every pass
     // above has given back: the effect's picture everywhere, then the render
-    // pass over the tiles that list a piece.
+    // pass over the tiles that list a piece. The picture is copied as it is
+    // (the main pass made it valid premultiplied, what the render pass would
+    // write there), or drawn by the copy pass where a blit cannot take it:
+    // a canvas of another size, a multisampled output.
     GLint multisampled = 0;
     glGetIntegerv(GL_SAMPLE_BUFFERS, &multisampled);
     if (canvas.width() == f.host[2] && canvas.height() == f.host[3] && multisampled == 0) {
@@ -232,26 +243,12 @@ void DebrisStage::run(const pipeline::FrameContext& f) {
     textures.bind(6, tiles_.texture());
     r.setInt("fxTex", 0);
     r.setInt("atlasTex", 1);
-    r.setInt("s0Tex", 2);
-    r.setInt("s1Tex", 3);
-    r.setInt("s2Tex", 4);
-    r.setInt("s3Tex", 5);
+    setReachUniforms(r, 2, m, aspect, dt, outWidth, outHeight);
     r.setInt("tileTex", 6);
     r.setVec2("tileOrigin", static_cast<float>(f.host[0]), static_cast<float>(f.host[1]));
-    r.setFloat("tileSize", static_cast<float>(kTileSize));
-    r.setFloat("aspect", aspect);
     r.setFloat("ptime", particleClock_);
-    r.setFloat("lastDt", dt);
-    r.setFloat("mLife", m.mLife);
-    r.setFloat("mStretch", m.mStretch);
-    r.setFloat("mExpand", m.mExpand);
     r.setFloat("mTwinkle", m.mTwinkle);
     r.setFloat("mAdditive", m.mAdditive);
-    r.setFloat("mQuant", m.mQuant);
-    r.setFloat("mFlutA", m.mFlutA);
-    r.setFloat("mFlutW", m.mFlutW);
-    r.setInt("mShape", m.mShape);
-    r.setVec2("outSize", outWidth, outHeight);
     quad.drawInstanced(tilesSize_.width() * tilesSize_.height());
     lastInputs_ = RenderInputs{canvas.texture(),
                                atlas_[n].texture(),

@@ -5,9 +5,9 @@
 //    use, the vertex array, the array buffer, the texture bound on each unit
 //    the plugin uses and the active unit, the draw and read framebuffers, the
 //    viewport, the clear colour and the logic operation (on and its mode).
-//    Every offscreen pass restores its
-//    framebuffers and viewport when it ends, so a later pass that draws into
-//    the host's framebuffer finds the host's viewport without setting it.
+//    Every offscreen pass restores its framebuffers and viewport when it
+//    ends, so a later pass that draws into the host's framebuffer finds the
+//    host's viewport without setting it.
 //  - Trusted, never changed: blending, depth, culling, scissor, colour mask
 //    and polygon mode. The host hands the context over in its default state
 //    and the plugin draws with that state as it is.
