@@ -132,7 +132,6 @@ pipeline::FieldTextures FieldStage::run(const pipeline::FrameContext& f) {
                        });
     mask_.advance();
 
-
     // The tracking signal's differences once per texel, instead of from six
     // reads at each of the update window's 25 points; and the velocity and
     // mask side by side for its neighbour average.

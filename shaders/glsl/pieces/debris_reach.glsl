@@ -60,19 +60,18 @@ vec2 shadowHalfSize( Reach r )
 // Most shapes reach far less than the round reach says. Whatever the
 // drawing multiplies in afterwards (every factor at most 1), a pixel keeps
 // more of a piece than the 0.001 the render pass needs only inside a box
-// along its travel, `along` sizes to either side (`ahead` of it and `behind`
-// it for the streak) and `across` sizes across:
+// along its travel, `behind` and `ahead` of its centre and `across` either
+// side, in sizes:
 //  - the shard, chip, grain and pixel block (shapes 0, 1, 7, 8) lie within
-//    one size of their centre (0.94, 0.82, 1 and 0.99), the puff (4, as it
-//    does not grow smaller) within two (its three lobes sum to 6e-4 there),
-//    stretched by the shutter along the travel;
+//    one size of their centre (0.94, 0.82, 1 and 0.99), the leaf (2) within
+//    1.09 (its blade), the puff (4, as it does not grow smaller) within two
+//    (its three lobes sum to 6e-4 there); all stretched by the shutter along
+//    the travel, and the leaf around where its flutter has carried it;
 //  - the droplet (3) within its ellipse, the streak (6) between its tail and
 //    its head and within 1.073 sizes across, where exp( -6 q.y^2 ) falls
 //    below 0.001;
 //  - a fading piece's blob leaves more than 0.001 only within 1.92 sizes
 //    (0.85 exp( -1.6 r^2 ) times its share), stretched as its shape is.
-//  - the leaf (2) within 1.09 sizes (its blade), around where its flutter
-//    has carried it.
 // The glow, and pixel quantising, which moves the drawing off its centre,
 // keep the round reach alone. Whether the box [lo, hi] of aspect space may
 // hold such a pixel; `variety` is the piece's (pieceVariety).
