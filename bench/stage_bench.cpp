@@ -30,6 +30,11 @@ using zt::diagnostics::passStageName;
 // Draws recognised as no stage of the plugin's.
 constexpr const char* kOther = "other";
 
+// The field grid's width, and that of the targets holding four of its
+// columns per texel.
+constexpr int kGridColumns = 480;
+constexpr int kQuadColumns = (kGridColumns + 3) / 4;
+
 std::string stageOf() {
     if (zt::bench::blitting()) return passStageName(PassStage::Debris);
     int w = 0, h = 0;
@@ -40,7 +45,7 @@ std::string stageOf() {
     if (has("atlasTex") || has("tileSize")) return passStageName(PassStage::Debris);
     if (has("fxInertiaPre") || has("beatClock")) return passStageName(PassStage::Main);
     if (has("fxTex")) return passStageName(PassStage::Debris);
-    if (w == 480) return passStageName(PassStage::Fields);
+    if (w == kGridColumns || w == kQuadColumns) return passStageName(PassStage::Fields);
     if (has("histTex") || has("amin")) return passStageName(PassStage::Stab);
     if (has("src")) return passStageName(PassStage::Blit);
     return kOther;
@@ -50,14 +55,16 @@ std::string stageOf() {
 std::string fieldPassOf() {
     int w = 0, h = 0;
     zt::bench::currentViewport(w, h);
-    if (w != 480) return "";
+    if (w != kGridColumns && w != kQuadColumns) return "";
     auto has = zt::bench::currentProgramHas;
     if (has("lumaKey")) return "mask";
-    if (has("passIndex")) return "mask blur";
     if (has("amin")) return "mask smooth";
+    if (has("deviation")) return "inertia low pass";
+    // The blurs write four columns per texel; the inertia field pass lays
+    // the low pass out one column per texel.
+    if (has("firstTex") || has("src")) return w == kQuadColumns ? "mask blur" : "inertia low pass";
     if (has("diffTex")) return "physics";
     if (has("physVTex")) return "differences";
-    if (has("axis")) return "inertia low pass";
     return "other";
 }
 

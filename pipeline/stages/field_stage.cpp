@@ -8,28 +8,19 @@
 
 namespace zt::stages {
 
-namespace {
-// The inertia low pass keeps its constant's own name.
-const char* const kInertiaFS = glsl::inertia_lowpass_pass;
-}  // namespace
-
 bool FieldStage::init() {
     const char* vertex = shaders::passthroughVertex();
-    return maskProgram_.compile(vertex, glsl::mask_pass) && blurProgram_.compile(vertex, glsl::blur_pass) &&
+    return maskProgram_.compile(vertex, glsl::mask_pass) && maskBlurs_.init() &&
            signalProgram_.compile(vertex, glsl::signal_differences_pass) &&
-           physicsProgram_.compile(vertex, glsl::physics_pass) &&
-           maskSmoothProgram_.compile(vertex, glsl::mask_smooth_pass) &&
-           (!genericInertia_ || inertiaProgram_.compile(vertex, kInertiaFS));
+           physicsProgram_.compile(vertex, glsl::physics_pass) && (!genericInertia_ || inertiaLowPass_.init());
 }
 
 void FieldStage::release() {
-    for (ffgl::Program* p :
-         {&maskProgram_, &blurProgram_, &maskSmoothProgram_, &signalProgram_, &physicsProgram_,
-          &inertiaProgram_}) {
-        p->release();
-    }
+    for (ffgl::Program* p : {&maskProgram_, &signalProgram_, &physicsProgram_}) p->release();
+    maskBlurs_.release();
+    inertiaLowPass_.release();
     rawMask_.release();
-    blurScratch_.release();
+    for (ColumnQuads& q : lowPassScratch_) q.release();
     mask_.release();
     for (pipeline::TwoTargets& t : maskOut_) t.release();
     motionPair_.release();
@@ -46,13 +37,14 @@ void FieldStage::release() {
 }
 
 pipeline::TargetSize::Change FieldStage::allocate(const pipeline::FieldGrid& grid) {
-    return size_.ensure(grid.columns, grid.rows, rawMask_.exists() && blurScratch_.exists(),
-                        [&] { return makeTargets(grid.columns, grid.rows); });
+    return size_.ensure(grid.columns, grid.rows, rawMask_.exists() && lowPassScratch_[1].exists(),
+                        [&] { return makeTargets(grid); });
 }
 
-bool FieldStage::makeTargets(int width, int height) {
-    if (!rawMask_.recreate(width, height, GL_RGBA16F) || !blurScratch_.recreate(width, height, GL_RGBA16F) ||
-        !mask_.recreate(width, height, GL_RGBA16F)) {
+bool FieldStage::makeTargets(const pipeline::FieldGrid& grid) {
+    const int width = grid.columns, height = grid.rows;
+    if (!rawMask_.recreate(width, height, GL_RGBA16F) || !lowPassScratch_[0].recreate(grid) ||
+        !lowPassScratch_[1].recreate(grid) || !mask_.recreate(width, height, GL_RGBA16F)) {
         return false;
     }
     mask_.warmup = 2;
@@ -110,26 +102,11 @@ pipeline::FieldTextures FieldStage::run(const pipeline::FrameContext& f) {
     } else {
         pipeline::drawPass(quad, maskProgram_, rawMask_, {{0, f.frameInput}}, maskUniforms);
     }
-    pipeline::drawPass(quad, blurProgram_, blurScratch_, {{0, rawMask_.texture()}}, [&](ffgl::Program& program) {
-        program.setInt("src", 0);
-        program.setVec2("dir", texelU, 0.0f);
-        program.setFloat("passIndex", 0.0f);
-    });
-    pipeline::drawPass(quad, blurProgram_, rawMask_, {{0, blurScratch_.texture()}}, [&](ffgl::Program& program) {
-        program.setInt("src", 0);
-        program.setVec2("dir", 0.0f, texelV);
-        program.setFloat("passIndex", 1.0f);
-    });
-
-    // Smoothing steps with the interval measured last frame.
+    // The mask field's new entry: the blurs, and the smoothing with the
+    // interval measured last frame.
     const float amin = p.edgeSmooth > 0.001f ? 1.0f - pipeline::retained(0.9f * p.edgeSmooth, f.previousDt) : 1.0f;
-    pipeline::drawPass(quad, maskSmoothProgram_, mask_.other(),
-                       {{0, rawMask_.texture()}, {1, mask_.current().texture()}}, [&](ffgl::Program& program) {
-                           program.setInt("curTex", 0);
-                           program.setInt("prevTex", 1);
-                           program.setFloat("amin", amin);
-                           program.setFloat("warm", mask_.warm());
-                       });
+    maskBlurs_.draw(quad, lowPassScratch_, rawMask_.texture(), mask_.current().texture(), mask_.other(), amin,
+                    mask_.warm());
     mask_.advance();
 
     // The tracking signal's differences once per texel, instead of from six
@@ -165,21 +142,8 @@ pipeline::FieldTextures FieldStage::run(const pipeline::FrameContext& f) {
     physics_.advance();
 
     if (f.inertiaPre && inertiaField_.exists()) {
-        // Separable: the scratch target of the mask blur holds the
-        // horizontal pass.
         const float aspYX = static_cast<float>(f.host[3]) / static_cast<float>(std::max(f.host[2], 1));
-        pipeline::drawPass(quad, inertiaProgram_, blurScratch_, {{0, physics_.current().texture()}},
-                           [&](ffgl::Program& program) {
-                               program.setInt("physTex", 0);
-                               program.setVec2("axis", aspYX, 0.0f);
-                               program.setFloat("fromPhysics", 1.0f);
-                           });
-        pipeline::drawPass(quad, inertiaProgram_, inertiaField_, {{0, blurScratch_.texture()}},
-                           [&](ffgl::Program& program) {
-                               program.setInt("physTex", 0);
-                               program.setVec2("axis", 0.0f, 1.0f);
-                               program.setFloat("fromPhysics", 0.0f);
-                           });
+        inertiaLowPass_.draw(quad, lowPassScratch_, physics_.current().texture(), inertiaField_, f.grid, aspYX);
     }
 
     pipeline::FieldTextures out;

@@ -7,6 +7,7 @@
 #include "pipeline/frame_context.h"
 #include "pipeline/render_target.h"
 #include "pipeline/stage.h"
+#include "pipeline/stages/field_low_passes.h"
 
 namespace zt::stages {
 
@@ -26,21 +27,20 @@ public:
     pipeline::FieldTextures run(const pipeline::FrameContext& frame);
 
 private:
-    bool makeTargets(int width, int height);
+    bool makeTargets(const pipeline::FieldGrid& grid);
 
     const bool motion_;
     const bool genericInertia_;
 
     ffgl::Program maskProgram_;
-    ffgl::Program blurProgram_;
-    ffgl::Program maskSmoothProgram_;
+    MaskBlurs maskBlurs_;
     ffgl::Program signalProgram_;
     ffgl::Program physicsProgram_;
-    ffgl::Program inertiaProgram_;
+    InertiaLowPass inertiaLowPass_;
 
     pipeline::TargetSize size_;
     pipeline::RenderTarget rawMask_;
-    pipeline::RenderTarget blurScratch_;
+    LowPassScratch lowPassScratch_;
     pipeline::TargetPair mask_{{}, 0, 2};
     pipeline::TargetPair motionPair_;
     // rawMask_ at attachment 0 and motionPair_.entry[k] at 1: the mask pass

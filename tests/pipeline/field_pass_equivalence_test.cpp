@@ -1,16 +1,18 @@
 // Field passes as the GPU runs them now against the passes they replace:
 // taps that lie on texel centres read as texels instead of through the
-// filter, and the motion history written by the mask pass from its own taps
-// instead of by a pass of its own. The passes as they were are kept as
-// reference programs and drawn beside the shipped ones on the same inputs,
-// with the plugin's own target and pass classes, on the 480-column grid and
-// on a small grid of odd size where most taps fall beyond a border.
+// filter, the motion history written by the mask pass from its own taps
+// instead of by a pass of its own, and the separable low passes drawn four
+// grid columns at a time. The passes as they were are kept as reference
+// programs and drawn beside the shipped ones on the same inputs, with the
+// plugin's own target and pass classes, on the 480-column grid and on small
+// grids of odd size where most taps fall beyond a border.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "physics_reference.h"
 #include "pipeline/pass.h"
 #include "pipeline/render_target.h"
+#include "pipeline/stages/field_low_passes.h"
 #include "pipeline/stages/programs.h"
 #include "reference_glsl.h"
 #include "shaders/library.h"
@@ -67,13 +70,6 @@ constexpr float kTexel = NAN;
 std::vector<PassCase> cases() {
     using namespace glsl;
     return {
-        {"mask blur, across", "blur_pass", blur_pass_filtered, {{"src", false, GL_RGBA16F}},
-         {{"passIndex", 0, 0}}, {{"dir", kTexel, 0}}, GL_RGBA16F},
-        {"mask blur, up", "blur_pass", blur_pass_filtered, {{"src", false, GL_RGBA16F}},
-         {{"passIndex", 1, 0}}, {{"dir", 0, kTexel}}, GL_RGBA16F},
-        {"mask smoothing", "mask_smooth_pass", mask_smooth_pass_filtered,
-         {{"curTex", false, GL_RGBA16F}, {"prevTex", false, GL_RGBA16F}}, {{"amin", 0.3f, 0}, {"warm", 1, 0}}, {},
-         GL_RGBA16F},
         {"mask", "mask_pass", mask_pass_alone, {{"inputTexture", true, GL_RGBA8}, {"prevTex", false, GL_RGBA16F}},
          {{"maskMode", 0, 0}}, {{"maxUV", 0.9f, 0.8f}, {"fieldTexel", kTexel, kTexel}}, GL_RGBA16F},
         {"luma-keyed mask", "mask_pass", mask_pass_alone,
@@ -88,26 +84,58 @@ std::vector<PassCase> cases() {
     };
 }
 
-// Noise in 0..1: neighbouring texels as different as they can be, so a tap
-// read from the wrong texel shows at full size.
-void fillWithNoise(const pipeline::RenderTarget& t, uint32_t seed) {
+// Noise in 0..1 (or -scale..scale): neighbouring texels as different as they
+// can be, so a tap read from the wrong texel shows at full size.
+void fillWithNoise(const pipeline::RenderTarget& t, uint32_t seed, float scale = 0.0f) {
     std::vector<float> data(static_cast<size_t>(t.width()) * t.height() * 4);
     for (float& v : data) {
         seed = seed * 1664525u + 1013904223u;
         v = static_cast<float>(seed >> 8) / 16777216.0f;
+        if (scale > 0.0f) v = (2.0f * v - 1.0f) * scale;
     }
     glBindTexture(GL_TEXTURE_2D, t.texture());
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width(), t.height(), GL_RGBA, GL_FLOAT, data.data());
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-TEST(FieldPassEquivalence, SameFieldsAsThePassesTheyReplace) {
-    std::string error;
-    auto context = host::GLContext::create(error);
-    ASSERT_TRUE(context) << error;
-    context->makeCurrent();
+struct Share {
+    float share = 0.0f;
+    int x = 0, y = 0;
+};
+
+// The largest difference of two pictures as a share of `steps` 16-bit steps
+// of the larger value (16-bit targets) and `slack`.
+Share largestShare(const media::Picture& a, const media::Picture& b, float steps, bool half, float slack = 1e-4f) {
+    Share worst;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            for (int ch = 0; ch < 4; ++ch) {
+                const float u = a.texel(x, y)[ch], v = b.texel(x, y)[ch];
+                const float step = half ? ulp16(std::max(std::fabs(u), std::fabs(v))) : 0.0f;
+                const float share = std::fabs(u - v) / (steps * step + slack);
+                if (!(share <= worst.share)) worst = {share, x, y};
+            }
+        }
+    }
+    return worst;
+}
+
+// A context of its own, and the quad every pass draws.
+class FieldPassEquivalence : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        context = host::GLContext::create(error);
+        ASSERT_TRUE(context) << error;
+        context->makeCurrent();
+        ASSERT_TRUE(quad.create());
+    }
+
+    std::unique_ptr<host::GLContext> context;
     ffgl::Quad quad;
-    ASSERT_TRUE(quad.create());
+};
+
+TEST_F(FieldPassEquivalence, SameFieldsAsThePassesTheyReplace) {
     struct Grid {
         int width, height;
     };
@@ -159,26 +187,127 @@ TEST(FieldPassEquivalence, SameFieldsAsThePassesTheyReplace) {
             // raw motion is a smoothstep of the history's luma 13 times
             // steeper than its input at this sensitivity, which can make
             // the off-centre read's share worth another step.
-            float worst = 0.0f;
-            int wx = 0, wy = 0;
-            for (int y = 0; y < grid.height; ++y) {
-                for (int x = 0; x < grid.width; ++x) {
-                    for (int ch = 0; ch < 4; ++ch) {
-                        const float a = out[0].texel(x, y)[ch], b = out[1].texel(x, y)[ch];
-                        const float step = c.target == GL_RGBA16F ? ulp16(std::max(std::fabs(a), std::fabs(b))) : 0.0f;
-                        const float share = std::fabs(a - b) / (c.steps * step + 1e-4f);
-                        if (!(share <= worst)) {
-                            worst = share;
-                            wx = x;
-                            wy = y;
-                        }
-                    }
+            const Share worst = largestShare(out[0], out[1], c.steps, c.target == GL_RGBA16F);
+            std::printf("%-19s %3dx%-3d largest difference %.2f of its tolerance\n", c.label, grid.width, grid.height,
+                        worst.share);
+            EXPECT_LE(worst.share, 1.0f) << "at (" << worst.x << ", " << worst.y << ")";
+        }
+    }
+}
+
+// The mask field's blurs and smoothing, and the inertia low pass, as the
+// stage draws them four columns at a time, against the reference passes
+// drawn one axis after the other through a full-size scratch target.
+TEST_F(FieldPassEquivalence, SameLowPassesAsThePassesTheyReplace) {
+    stages::MaskBlurs blurs;
+    stages::InertiaLowPass inertia;
+    ffgl::Program blur, smooth, lowPass;
+    ASSERT_TRUE(blurs.init());
+    ASSERT_TRUE(inertia.init());
+    ASSERT_TRUE(blur.compile(shaders::passthroughVertex(), glsl::blur_pass_filtered));
+    ASSERT_TRUE(smooth.compile(shaders::passthroughVertex(), glsl::mask_smooth_pass_filtered));
+    ASSERT_TRUE(lowPass.compile(shaders::passthroughVertex(), glsl::inertia_lowpass_filtered));
+    // A landscape and a portrait picture's grid, and one of odd size whose
+    // last texel pair holds columns beyond the grid.
+    struct Grid {
+        int width, height;
+        float aspectYX;  // the picture's height over its width
+    };
+    for (const Grid grid : {Grid{480, 270, 1080.0f / 1920.0f}, Grid{480, 853, 1920.0f / 1080.0f}, Grid{37, 19, 0.5f}}) {
+        SCOPED_TRACE(::testing::Message() << grid.width << "x" << grid.height << " grid");
+        pipeline::FieldGrid fieldGrid;
+        fieldGrid.columns = grid.width;
+        fieldGrid.rows = grid.height;
+        const float texel[2] = {1.0f / static_cast<float>(grid.width), 1.0f / static_cast<float>(grid.height)};
+        pipeline::RenderTarget raw, previous, physics;
+        for (pipeline::RenderTarget* t : {&raw, &previous, &physics}) {
+            ASSERT_TRUE(t->create(grid.width, grid.height, GL_RGBA16F));
+        }
+        fillWithNoise(raw, 5u);
+        fillWithNoise(previous, 6u);
+        fillWithNoise(physics, 7u, 0.08f);  // the displacement's range, in uv
+        stages::LowPassScratch scratch;
+        ASSERT_TRUE(scratch[0].recreate(fieldGrid) && scratch[1].recreate(fieldGrid));
+        pipeline::RenderTarget now[2], before[2], across;
+        for (pipeline::RenderTarget* t : {&now[0], &now[1], &before[0], &before[1], &across}) {
+            ASSERT_TRUE(t->create(grid.width, grid.height, GL_RGBA16F));
+        }
+        // Without warm-up the field is the blurs as they are; with it, the
+        // smoothing steps from the previous field by at least `amin`.
+        pipeline::RenderTarget cold[2];
+        for (pipeline::RenderTarget* t : {&cold[0], &cold[1]}) ASSERT_TRUE(t->create(grid.width, grid.height, GL_RGBA16F));
+        const float amin = 0.3f;
+        blurs.draw(quad, scratch, raw.texture(), previous.texture(), cold[0], amin, 0.0f);
+        blurs.draw(quad, scratch, raw.texture(), previous.texture(), now[0], amin, 1.0f);
+        inertia.draw(quad, scratch, physics.texture(), now[1], fieldGrid, grid.aspectYX);
+
+        pipeline::RenderTarget blurred;
+        ASSERT_TRUE(blurred.create(grid.width, grid.height, GL_RGBA16F));
+        for (int axis = 0; axis < 2; ++axis) {
+            pipeline::drawPass(quad, blur, axis == 0 ? across : blurred,
+                               {{0, axis == 0 ? raw.texture() : across.texture()}}, [&](ffgl::Program& p) {
+                                   p.setInt("src", 0);
+                                   p.setVec2("dir", axis == 0 ? texel[0] : 0.0f, axis == 0 ? 0.0f : texel[1]);
+                                   p.setFloat("passIndex", static_cast<float>(axis));
+                               });
+        }
+        pipeline::drawPass(quad, smooth, before[0], {{0, blurred.texture()}, {1, previous.texture()}},
+                           [&](ffgl::Program& p) {
+                               p.setInt("curTex", 0);
+                               p.setInt("prevTex", 1);
+                               p.setFloat("amin", amin);
+                               p.setFloat("warm", 1.0f);
+                           });
+        for (int axis = 0; axis < 2; ++axis) {
+            pipeline::drawPass(quad, lowPass, axis == 0 ? across : before[1],
+                               {{0, axis == 0 ? physics.texture() : across.texture()}}, [&](ffgl::Program& p) {
+                                   p.setInt("physTex", 0);
+                                   p.setVec2("axis", axis == 0 ? grid.aspectYX : 0.0f, axis == 0 ? 0.0f : 1.0f);
+                                   p.setFloat("fromPhysics", axis == 0 ? 1.0f : 0.0f);
+                               });
+        }
+
+        const media::Picture blurredBefore = host::readTexture(blurred.texture(), grid.width, grid.height);
+        const media::Picture blurredNow = host::readTexture(cold[0].texture(), grid.width, grid.height);
+        // The reference reads every tap through the filter, a few 1e-5 of a
+        // texel off the centre (see above), and stores each axis: on noise up
+        // to 1e-4 and a rounding step per pass, where a read of the texels
+        // gives the values themselves.
+        const float blurSteps = 2.0f, blurSlack = 2e-4f;
+        const Share blurs = largestShare(blurredNow, blurredBefore, blurSteps, true, blurSlack);
+        std::printf("mask blurs          %3dx%-3d largest difference %.2f of its tolerance\n", grid.width, grid.height,
+                    blurs.share);
+        EXPECT_LE(blurs.share, 1.0f) << "mask blurs at (" << blurs.x << ", " << blurs.y << ")";
+
+        // The smoothing steps by p + (c - p) a with a = amin + smoothstep(0.06,
+        // 0.35, |c - p|): a blurred value c that differs moves the result by
+        // up to 1 + 0.35 * 1.5 / 0.29 = 2.8 times as much, which then rounds
+        // to its own step.
+        const media::Picture smoothedNow = host::readTexture(now[0].texture(), grid.width, grid.height);
+        const media::Picture smoothedBefore = host::readTexture(before[0].texture(), grid.width, grid.height);
+        Share smoothing;
+        for (int y = 0; y < grid.height; ++y) {
+            for (int x = 0; x < grid.width; ++x) {
+                for (int ch = 0; ch < 4; ++ch) {
+                    const float u = smoothedNow.texel(x, y)[ch], v = smoothedBefore.texel(x, y)[ch];
+                    const float c = blurredBefore.texel(x, y)[ch];
+                    const float tolerance = 2.8f * (blurSteps * ulp16(std::fabs(c)) + blurSlack) +
+                                            ulp16(std::max(std::fabs(u), std::fabs(v)));
+                    const float share = std::fabs(u - v) / tolerance;
+                    if (!(share <= smoothing.share)) smoothing = {share, x, y};
                 }
             }
-            std::printf("%-19s %3dx%-3d largest difference %.2f of its tolerance\n", c.label, grid.width, grid.height,
-                        worst);
-            EXPECT_LE(worst, 1.0f) << "at (" << wx << ", " << wy << ")";
         }
+        std::printf("mask smoothing      %3dx%-3d largest difference %.2f of its tolerance\n", grid.width, grid.height,
+                    smoothing.share);
+        EXPECT_LE(smoothing.share, 1.0f) << "mask smoothing at (" << smoothing.x << ", " << smoothing.y << ")";
+
+        const media::Picture lowNow = host::readTexture(now[1].texture(), grid.width, grid.height);
+        const media::Picture lowBefore = host::readTexture(before[1].texture(), grid.width, grid.height);
+        const Share low = largestShare(lowNow, lowBefore, 1.0f, true);
+        std::printf("inertia low pass    %3dx%-3d largest difference %.2f of its tolerance\n", grid.width, grid.height,
+                    low.share);
+        EXPECT_LE(low.share, 1.0f) << "inertia low pass at (" << low.x << ", " << low.y << ")";
     }
 }
 

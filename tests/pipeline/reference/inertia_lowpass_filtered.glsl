@@ -1,4 +1,7 @@
 #version 410 core
+// The pass as it drew one column per texel, each tap a filtered read. Kept,
+// unchanged but for this comment, as the reference the four-column passes
+// must reproduce.
 // One axis of the low pass of the spring displacement, once per frame on the
 // field grid: horizontal from the physics entry, then vertical from the
 // first pass. The drive reaches the springs where the body's outline stood
