@@ -35,7 +35,14 @@ void main()
     vec4 P = texture( physTex, uv );
     vec4 V = texture( physVTex, uv );
 
-    // Structure tensor over a 5x5 window, samples 1.5 texels apart.
+    // Structure tensor over a 5x5 window, samples 1.5 texels apart. A
+    // sample's border share across depends only on its column and up only on
+    // its row: five of each, not 25.
+    vec2 shares[5];
+    for( int k = -2; k <= 2; ++k )
+    {
+        shares[k + 2] = borderShare( uv + vec2( float( k ) ) * e * 1.5 );
+    }
     float Sxx = 0.0, Sxy = 0.0, Syy = 0.0, Sxt = 0.0, Syt = 0.0, Stt = 0.0;
     for( int j = -2; j <= 2; ++j )
     {
@@ -43,7 +50,7 @@ void main()
         {
             vec2 q = uv + vec2( float( i ), float( j ) ) * e * 1.5;
             vec4 d = texture( diffTex, q );
-            vec2 g = d.rg * borderShare( q ) / ( 2.0 * e );
+            vec2 g = d.rg * vec2( shares[i + 2].x, shares[j + 2].y ) / ( 2.0 * e );
             float t = d.b / dt;
             float w = exp( -float( i * i + j * j ) * 0.25 );
             Sxx += g.x * g.x * w;
