@@ -34,6 +34,7 @@ void main()
     ivec2 t = ivec2( gl_FragCoord.xy );
     vec2 across = vec2( signalNow( t + ivec2( 1, 0 ) ) - signalNow( t - ivec2( 1, 0 ) ),
                         signalNow( t + ivec2( 0, 1 ) ) - signalNow( t - ivec2( 0, 1 ) ) );
-    fragColor = vec4( across, signalNow( t ) - signalPrev( t ), 0.0 );
-    neighbourOut = vec4( texelFetch( physTex, t, 0 ).rg, texelFetch( fieldTex, t, 0 ).g, 0.0 );
+    vec4 m = texelFetch( fieldTex, t, 0 );
+    fragColor = vec4( across, ( 0.75 * m.g + 0.25 * m.a ) - signalPrev( t ), 0.0 );
+    neighbourOut = vec4( texelFetch( physTex, t, 0 ).rg, m.g, 0.0 );
 }
