@@ -74,8 +74,8 @@ void InertiaLowPass::release() {
 
 void InertiaLowPass::draw(const ffgl::Quad& quad, LowPassScratch& scratch, GLuint physics,
                           const pipeline::RenderTarget& field, const pipeline::FieldGrid& grid, float aspectYX) {
-    // The deviation in texels of each axis: the grid's columns span the
-    // picture's width, its rows the height.
+    // Across, the deviation in texels: the grid's columns span the picture's
+    // width. Up, in uv: the picture's height is 1.
     const float sigma = 0.04f;
     pipeline::drawPass(quad, across_, scratch[0].both, {{0, physics}}, [&](ffgl::Program& p) {
         p.setInt("physTex", 0);
@@ -84,7 +84,7 @@ void InertiaLowPass::draw(const ffgl::Quad& quad, LowPassScratch& scratch, GLuin
     pipeline::drawPass(quad, up_, scratch[1].both, {{0, scratch[0].first.texture()}, {1, scratch[0].second.texture()}},
                        [&](ffgl::Program& p) {
                            setQuadInputs(p);
-                           p.setFloat("deviation", sigma * static_cast<float>(grid.rows));
+                           p.setFloat("deviation", sigma);
                        });
     pipeline::drawPass(quad, layout_, field, {{0, scratch[1].first.texture()}, {1, scratch[1].second.texture()}},
                        setQuadInputs);

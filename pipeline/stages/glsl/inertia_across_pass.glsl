@@ -25,20 +25,24 @@ void main()
     float wsum = 0.0;
     for( int k = -INERTIA_TAPS; k <= INERTIA_TAPS; ++k )
     {
-        InertiaTap tap = inertiaTap( k, deviation );
-        // The tap lies between texels n and n + 1 for column 0; the four
-        // columns share the five texels from there.
-        int x = 4 * p.x + tap.n;
+        // Every column sees the tap at the same offset: between its texels
+        // n and n + 1, f of the way. The four columns share the five texels
+        // from the first column's n, read as texels.
+        float offset = deviation * inertiaTapOffset( k );
+        float n = floor( offset );
+        float f = offset - n;
+        float w = inertiaTapWeight( k );
+        int x = 4 * p.x + int( n );
         vec2 t0 = displacementAt( x, p.y, last );
         vec2 t1 = displacementAt( x + 1, p.y, last );
         vec2 t2 = displacementAt( x + 2, p.y, last );
         vec2 t3 = displacementAt( x + 3, p.y, last );
         vec2 t4 = displacementAt( x + 4, p.y, last );
-        acc0 += tap.w * mix( t0, t1, tap.f );
-        acc1 += tap.w * mix( t1, t2, tap.f );
-        acc2 += tap.w * mix( t2, t3, tap.f );
-        acc3 += tap.w * mix( t3, t4, tap.f );
-        wsum += tap.w;
+        acc0 += w * mix( t0, t1, f );
+        acc1 += w * mix( t1, t2, f );
+        acc2 += w * mix( t2, t3, f );
+        acc3 += w * mix( t3, t4, f );
+        wsum += w;
     }
     firstOut = vec4( acc0, acc1 ) / wsum;
     secondOut = vec4( acc2, acc3 ) / wsum;

@@ -1,9 +1,11 @@
 #version 410 core
 // The low pass of the spring displacement up the field grid, on the across
-// pass's four-column texels (column_quads.glsl).
+// pass's four-column texels (column_quads.glsl). The taps fall between rows:
+// one linear read of each target mixes the two rows for all four columns.
 uniform sampler2D firstTex;
 uniform sampler2D secondTex;
-uniform float deviation;  // 0.04 of the picture height, in texels
+uniform float deviation;  // 0.04 of the picture height, in uv
+in vec2 uv;
 layout( location = 0 ) out vec4 firstOut;
 layout( location = 1 ) out vec4 secondOut;
 
@@ -11,18 +13,15 @@ layout( location = 1 ) out vec4 secondOut;
 
 void main()
 {
-    ivec2 p = ivec2( gl_FragCoord.xy );
-    int last = textureSize( firstTex, 0 ).y - 1;
     vec4 accFirst = vec4( 0.0 ), accSecond = vec4( 0.0 );
     float wsum = 0.0;
     for( int k = -INERTIA_TAPS; k <= INERTIA_TAPS; ++k )
     {
-        InertiaTap tap = inertiaTap( k, deviation );
-        ivec2 q0 = ivec2( p.x, clamp( p.y + tap.n, 0, last ) );
-        ivec2 q1 = ivec2( p.x, clamp( p.y + tap.n + 1, 0, last ) );
-        accFirst += tap.w * mix( texelFetch( firstTex, q0, 0 ), texelFetch( firstTex, q1, 0 ), tap.f );
-        accSecond += tap.w * mix( texelFetch( secondTex, q0, 0 ), texelFetch( secondTex, q1, 0 ), tap.f );
-        wsum += tap.w;
+        float w = inertiaTapWeight( k );
+        vec2 q = uv + vec2( 0.0, 1.0 ) * ( deviation * inertiaTapOffset( k ) );
+        accFirst += w * texture( firstTex, q );
+        accSecond += w * texture( secondTex, q );
+        wsum += w;
     }
     firstOut = accFirst / wsum;
     secondOut = accSecond / wsum;
