@@ -228,30 +228,28 @@ TEST_F(FieldPassEquivalence, SameLowPassesAsThePassesTheyReplace) {
         fillWithNoise(physics, 7u, 0.08f);  // the displacement's range, in uv
         stages::LowPassScratch scratch;
         ASSERT_TRUE(scratch[0].recreate(fieldGrid) && scratch[1].recreate(fieldGrid));
-        pipeline::RenderTarget now[2], before[2], across;
-        for (pipeline::RenderTarget* t : {&now[0], &now[1], &before[0], &before[1], &across}) {
+        // Shipped: the blurs alone (without warm-up the field is the blurs as
+        // they are), the smoothed field, the low pass. Reference: the same,
+        // through a full-size target for the across pass.
+        pipeline::RenderTarget blursNow, fieldNow, lowNow, blursBefore, fieldBefore, lowBefore, across;
+        for (pipeline::RenderTarget* t :
+             {&blursNow, &fieldNow, &lowNow, &blursBefore, &fieldBefore, &lowBefore, &across}) {
             ASSERT_TRUE(t->create(grid.width, grid.height, GL_RGBA16F));
         }
-        // Without warm-up the field is the blurs as they are; with it, the
-        // smoothing steps from the previous field by at least `amin`.
-        pipeline::RenderTarget cold[2];
-        for (pipeline::RenderTarget* t : {&cold[0], &cold[1]}) ASSERT_TRUE(t->create(grid.width, grid.height, GL_RGBA16F));
         const float amin = 0.3f;
-        blurs.draw(quad, scratch, raw.texture(), previous.texture(), cold[0], amin, 0.0f);
-        blurs.draw(quad, scratch, raw.texture(), previous.texture(), now[0], amin, 1.0f);
-        inertia.draw(quad, scratch, physics.texture(), now[1], fieldGrid, grid.aspectYX);
+        blurs.draw(quad, scratch, raw.texture(), previous.texture(), blursNow, amin, 0.0f);
+        blurs.draw(quad, scratch, raw.texture(), previous.texture(), fieldNow, amin, 1.0f);
+        inertia.draw(quad, scratch, physics.texture(), lowNow, fieldGrid, grid.aspectYX);
 
-        pipeline::RenderTarget blurred;
-        ASSERT_TRUE(blurred.create(grid.width, grid.height, GL_RGBA16F));
         for (int axis = 0; axis < 2; ++axis) {
-            pipeline::drawPass(quad, blur, axis == 0 ? across : blurred,
+            pipeline::drawPass(quad, blur, axis == 0 ? across : blursBefore,
                                {{0, axis == 0 ? raw.texture() : across.texture()}}, [&](ffgl::Program& p) {
                                    p.setInt("src", 0);
                                    p.setVec2("dir", axis == 0 ? texel[0] : 0.0f, axis == 0 ? 0.0f : texel[1]);
                                    p.setFloat("passIndex", static_cast<float>(axis));
                                });
         }
-        pipeline::drawPass(quad, smooth, before[0], {{0, blurred.texture()}, {1, previous.texture()}},
+        pipeline::drawPass(quad, smooth, fieldBefore, {{0, blursBefore.texture()}, {1, previous.texture()}},
                            [&](ffgl::Program& p) {
                                p.setInt("curTex", 0);
                                p.setInt("prevTex", 1);
@@ -259,7 +257,7 @@ TEST_F(FieldPassEquivalence, SameLowPassesAsThePassesTheyReplace) {
                                p.setFloat("warm", 1.0f);
                            });
         for (int axis = 0; axis < 2; ++axis) {
-            pipeline::drawPass(quad, lowPass, axis == 0 ? across : before[1],
+            pipeline::drawPass(quad, lowPass, axis == 0 ? across : lowBefore,
                                {{0, axis == 0 ? physics.texture() : across.texture()}}, [&](ffgl::Program& p) {
                                    p.setInt("physTex", 0);
                                    p.setVec2("axis", axis == 0 ? grid.aspectYX : 0.0f, axis == 0 ? 0.0f : 1.0f);
@@ -267,8 +265,8 @@ TEST_F(FieldPassEquivalence, SameLowPassesAsThePassesTheyReplace) {
                                });
         }
 
-        const media::Picture blurredBefore = host::readTexture(blurred.texture(), grid.width, grid.height);
-        const media::Picture blurredNow = host::readTexture(cold[0].texture(), grid.width, grid.height);
+        const media::Picture blurredBefore = host::readTexture(blursBefore.texture(), grid.width, grid.height);
+        const media::Picture blurredNow = host::readTexture(blursNow.texture(), grid.width, grid.height);
         // The reference reads every tap through the filter, a few 1e-5 of a
         // texel off the centre (see above), and stores each axis: on noise up
         // to 1e-4 and a rounding step per pass, where a read of the texels
@@ -283,8 +281,8 @@ TEST_F(FieldPassEquivalence, SameLowPassesAsThePassesTheyReplace) {
         // 0.35, |c - p|): a blurred value c that differs moves the result by
         // up to 1 + 0.35 * 1.5 / 0.29 = 2.8 times as much, which then rounds
         // to its own step.
-        const media::Picture smoothedNow = host::readTexture(now[0].texture(), grid.width, grid.height);
-        const media::Picture smoothedBefore = host::readTexture(before[0].texture(), grid.width, grid.height);
+        const media::Picture smoothedNow = host::readTexture(fieldNow.texture(), grid.width, grid.height);
+        const media::Picture smoothedBefore = host::readTexture(fieldBefore.texture(), grid.width, grid.height);
         Share smoothing;
         for (int y = 0; y < grid.height; ++y) {
             for (int x = 0; x < grid.width; ++x) {
@@ -302,9 +300,8 @@ TEST_F(FieldPassEquivalence, SameLowPassesAsThePassesTheyReplace) {
                     smoothing.share);
         EXPECT_LE(smoothing.share, 1.0f) << "mask smoothing at (" << smoothing.x << ", " << smoothing.y << ")";
 
-        const media::Picture lowNow = host::readTexture(now[1].texture(), grid.width, grid.height);
-        const media::Picture lowBefore = host::readTexture(before[1].texture(), grid.width, grid.height);
-        const Share low = largestShare(lowNow, lowBefore, 1.0f, true);
+        const Share low = largestShare(host::readTexture(lowNow.texture(), grid.width, grid.height),
+                                       host::readTexture(lowBefore.texture(), grid.width, grid.height), 1.0f, true);
         std::printf("inertia low pass    %3dx%-3d largest difference %.2f of its tolerance\n", grid.width, grid.height,
                     low.share);
         EXPECT_LE(low.share, 1.0f) << "inertia low pass at (" << low.x << ", " << low.y << ")";
