@@ -10,6 +10,6 @@ out vec4 fragColor;
 void main()
 {
     ivec2 t = ivec2( gl_FragCoord.xy );
-    vec2 d = quadColumn( texelFetch( firstTex, quadTexel( t ), 0 ), texelFetch( secondTex, quadTexel( t ), 0 ), t.x );
+    vec2 d = quadColumnAt( firstTex, secondTex, t );
     fragColor = vec4( d, 0.0, 1.0 );
 }

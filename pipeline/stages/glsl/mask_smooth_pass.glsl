@@ -16,7 +16,7 @@ void main()
 {
     ivec2 t = ivec2( gl_FragCoord.xy );
     vec4 m = texelFetch( maskTex, t, 0 );
-    vec2 blurs = quadColumn( texelFetch( firstTex, quadTexel( t ), 0 ), texelFetch( secondTex, quadTexel( t ), 0 ), t.x );
+    vec2 blurs = quadColumnAt( firstTex, secondTex, t );
     vec4 c = vec4( m.r, blurs, m.a );
     vec4 p = texelFetch( prevTex, t, 0 );
     vec4 a = clamp( amin + smoothstep( 0.06, 0.35, abs( c - p ) ), 0.0, 1.0 );

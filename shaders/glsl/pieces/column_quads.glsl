@@ -3,15 +3,10 @@
 // A pass that computes four neighbouring columns at once shares its taps
 // among them, and a texel read carries all four channels it pays for.
 
-// The texel of the pair that holds column t.x.
-ivec2 quadTexel( ivec2 t )
+// The two values of grid texel t, from the pair's targets.
+vec2 quadColumnAt( sampler2D first, sampler2D second, ivec2 t )
 {
-    return ivec2( t.x >> 2, t.y );
-}
-
-// Column t.x's two values, from the pair's texels at quadTexel( t ).
-vec2 quadColumn( vec4 first, vec4 second, int x )
-{
-    vec4 both = ( x & 2 ) == 0 ? first : second;
-    return ( x & 1 ) == 0 ? both.rg : both.ba;
+    ivec2 q = ivec2( t.x >> 2, t.y );
+    vec4 both = ( t.x & 2 ) == 0 ? texelFetch( first, q, 0 ) : texelFetch( second, q, 0 );
+    return ( t.x & 1 ) == 0 ? both.rg : both.ba;
 }
