@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <mutex>
 #include <sstream>
+#include <utility>
 
 #include "host/gl_object.h"
 
@@ -108,6 +109,34 @@ struct GLContext::Impl {
     Display* display = nullptr;
     EGLContext context = EGL_NO_CONTEXT;
 
+    // Asks a driver that refused OpenGL 4.1 core for the best context it does
+    // make, newest core profile first, then whatever it makes by default, and
+    // describes it; empty when it makes none. Leaves no context current.
+    static std::string describeOffered(EGLDisplay display, EGLConfig config) {
+        const std::pair<EGLint, EGLint> versions[] = {{4, 0}, {3, 3}, {3, 2}};
+        std::string offered;
+        auto tryContext = [&](const EGLint* attributes) {
+            EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, attributes);
+            if (context == EGL_NO_CONTEXT) return;
+            if (eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+                offered = GLContext::describeOffered();
+                eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            }
+            eglDestroyContext(display, context);
+        };
+        for (const auto& [major, minor] : versions) {
+            const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,       major,
+                                         EGL_CONTEXT_MINOR_VERSION,       minor,
+                                         EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                         EGL_NONE};
+            tryContext(attributes);
+            if (!offered.empty()) return offered;
+        }
+        const EGLint byDefault[] = {EGL_NONE};
+        tryContext(byDefault);
+        return offered;
+    }
+
     ~Impl() {
         if (context == EGL_NO_CONTEXT) return;
         if (eglGetCurrentContext() == context) {
@@ -149,6 +178,8 @@ std::unique_ptr<GLContext> GLContext::create(std::string& error) {
     impl->context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
     if (impl->context == EGL_NO_CONTEXT) {
         error = eglErrorText("eglCreateContext(OpenGL 4.1 core)");
+        const std::string offered = Impl::describeOffered(display, config);
+        if (!offered.empty()) error = "the driver makes no OpenGL 4.1 core context; it offers " + offered;
         return nullptr;
     }
     if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, impl->context)) {

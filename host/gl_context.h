@@ -12,7 +12,8 @@ namespace zt::host {
 class GLContext {
 public:
     // Creates a context and makes it current. On failure returns null and
-    // says why in `error`.
+    // says why in `error`, one clause a person can act on: when the driver
+    // made a context of another kind, what it offers instead.
     static std::unique_ptr<GLContext> create(std::string& error);
     ~GLContext();
 
@@ -31,7 +32,10 @@ public:
     int majorVersion() const { return major_; }
     int minorVersion() const { return minor_; }
     bool isCoreProfile() const { return core_; }
+    const std::string& vendor() const { return vendor_; }
     const std::string& renderer() const { return renderer_; }
+    const std::string& versionText() const { return versionText_; }  // GL_VERSION
+    const std::string& glslVersion() const { return glslVersion_; }  // GL_SHADING_LANGUAGE_VERSION
 
 private:
     struct Impl;
@@ -40,14 +44,22 @@ private:
     // For the context just made current: loads the GL entry points and checks
     // for OpenGL 4.1; empty on success, else why not.
     static std::string loadEntryPoints();
-    // Reads the version, profile and renderer of the current context.
+    // Reads the version, profile and strings of the current context.
     void describeCurrent();
+    // For a driver that refused the 4.1 core context: what the context it
+    // does make offers, made current only for the question, as
+    // "OpenGL 3.3 (softpipe, 3.3 (Core Profile) Mesa 22.3.6)"; empty when
+    // it makes none. Needs that context current.
+    static std::string describeOffered();
 
     std::unique_ptr<Impl> impl_;
     int major_ = 0;
     int minor_ = 0;
     bool core_ = false;
+    std::string vendor_;
     std::string renderer_;
+    std::string versionText_;
+    std::string glslVersion_;
 };
 
 }  // namespace zt::host

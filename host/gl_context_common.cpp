@@ -23,15 +23,34 @@ std::string GLContext::loadEntryPoints() {
     return std::string();
 }
 
+namespace {
+
+// glGetString is OpenGL 1.1: callable before any entry point is loaded.
+std::string glText(GLenum name) {
+    const GLubyte* text = glGetString(name);
+    return text != nullptr ? reinterpret_cast<const char*>(text) : std::string();
+}
+
+}  // namespace
+
 void GLContext::describeCurrent() {
     glGetIntegerv(GL_MAJOR_VERSION, &major_);
     glGetIntegerv(GL_MINOR_VERSION, &minor_);
     GLint profile = 0;
     glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
     core_ = (profile & GL_CONTEXT_CORE_PROFILE_BIT) != 0;
-    if (const GLubyte* renderer = glGetString(GL_RENDERER)) {
-        renderer_ = reinterpret_cast<const char*>(renderer);
-    }
+    vendor_ = glText(GL_VENDOR);
+    renderer_ = glText(GL_RENDERER);
+    versionText_ = glText(GL_VERSION);
+    glslVersion_ = glText(GL_SHADING_LANGUAGE_VERSION);
+}
+
+std::string GLContext::describeOffered() {
+    const std::string version = glText(GL_VERSION);
+    if (version.empty()) return std::string();
+    // The text starts "major.minor", whatever the vendor appends.
+    const std::string number = version.substr(0, version.find(' '));
+    return "OpenGL " + number + " (" + glText(GL_RENDERER) + ", " + version + ")";
 }
 
 }  // namespace zt::host

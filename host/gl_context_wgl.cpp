@@ -136,14 +136,18 @@ std::unique_ptr<GLContext> GLContext::create(std::string& error) {
                                0};
         impl->context = createContextAttribs(impl->dc, nullptr, attribs);
     }
+    // Said when the driver refuses 4.1 core: the legacy context shows what it has.
+    const std::string offered = impl->context == nullptr ? describeOffered() : std::string();
     wglMakeCurrent(nullptr, nullptr);
     wglDeleteContext(legacy);
     if (createContextAttribs == nullptr) {
-        error = "wglCreateContextAttribsARB is not available";
+        error = offered.empty() ? std::string("wglCreateContextAttribsARB is not available")
+                                : "the driver makes no OpenGL 4.1 core context; it offers " + offered;
         return nullptr;
     }
     if (impl->context == nullptr) {
-        error = winErrorText("wglCreateContextAttribsARB(OpenGL 4.1 core)");
+        error = offered.empty() ? winErrorText("wglCreateContextAttribsARB(OpenGL 4.1 core)")
+                                : "the driver makes no OpenGL 4.1 core context; it offers " + offered;
         return nullptr;
     }
     if (!wglMakeCurrent(impl->dc, impl->context)) {

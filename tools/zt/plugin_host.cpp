@@ -24,13 +24,13 @@ double threadCpuMs() {
     return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// An RGBA8 texture of the size, linear and clamped, left unbound.
-host::detail::GLName makeTexture(int width, int height) {
+// A texture of the size and format, linear and clamped, left unbound.
+host::detail::GLName makeTexture(int width, int height, GLenum internalFormat) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
     host::detail::GLName name(texture, [](uint32_t n) { glDeleteTextures(1, &n); });
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width, height);
+    glTexStorage2D(GL_TEXTURE_2D, 1, internalFormat, width, height);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -39,12 +39,17 @@ host::detail::GLName makeTexture(int width, int height) {
     return name;
 }
 
+std::string sizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+
 }  // namespace
 
 PluginHost::PluginHost(const std::string& libraryPath) {
     std::string error;
     context_ = host::GLContext::create(error);
-    if (!context_) throw failure("no OpenGL 4.1 context: " + error);
+    if (!context_) {
+        throw failure("no usable OpenGL here: " + error +
+                      "; FFGL 2.x plugins need OpenGL 4.1 core, so update the graphics driver or use a GPU that has it");
+    }
     plugin_ = host::PluginLibrary::open(libraryPath, error);
     if (!plugin_) throw failure("not an FFGL plugin library: " + error);
     const ffgl::PluginInfoRecord* info = plugin_->info();
@@ -58,7 +63,11 @@ PluginHost::PluginHost(const std::string& libraryPath) {
     session_ = std::make_unique<host::Session>(*context_, *plugin_);
 }
 
-PluginHost::~PluginHost() = default;
+PluginHost::~PluginHost() {
+    // Before the targets go: the session binds the output framebuffer around
+    // the call.
+    if (instance_ != nullptr && context_->makeCurrent()) session_->deinstantiate(instance_);
+}
 
 std::string PluginHost::name() const {
     const ffgl::PluginInfoRecord* info = plugin_->info();
@@ -66,33 +75,42 @@ std::string PluginHost::name() const {
     return std::string(info->name, strnlen(info->name, sizeof info->name));
 }
 
-void PluginHost::start(int width, int height) {
+void PluginHost::start(int width, int height, OutputFormat format) {
     context_->makeCurrent();
     if (!initialised_) {
         if (session_->initialise() != ffgl::kSuccess) throw failure(name() + " failed to initialise");
         plugin_->setHostInfo("zt", "1.0");
         initialised_ = true;
     }
+    // The old instance goes first, while the framebuffer the session binds
+    // around the call still exists.
     if (instance_ != nullptr) {
-        framebuffer_.reset();
-        output_.reset();
-        input_.reset();
         session_->deinstantiate(instance_);
         instance_ = nullptr;
     }
-    width_ = width;
-    height_ = height;
+    format_ = format;
     const ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
     instance_ = session_->instantiate(viewport);
-    if (instance_ == nullptr) {
-        throw failure(name() + " could not make an instance at " + std::to_string(width) + "x" +
-                      std::to_string(height));
-    }
+    if (instance_ == nullptr) throw failure(name() + " could not make an instance at " + sizeText(width, height));
     parameters_ = host::ParameterTable::read(*plugin_, instance_);
+    makeTargets(width, height);
+}
 
-    input_ = makeTexture(width, height);
-    // The plugin draws into RGBA8, as into a VJ application's own layers.
-    output_ = makeTexture(width, height);
+void PluginHost::resize(int width, int height) {
+    context_->makeCurrent();
+    const ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+    if (session_->resize(instance_, viewport) != ffgl::kSuccess) {
+        throw failure(name() + " refused the resize to " + sizeText(width, height));
+    }
+    makeTargets(width, height);
+}
+
+void PluginHost::makeTargets(int width, int height) {
+    width_ = width;
+    height_ = height;
+    framebuffer_.reset();
+    input_ = makeTexture(width, height, GL_RGBA8);
+    output_ = makeTexture(width, height, format_ == OutputFormat::Bytes ? GL_RGBA8 : GL_RGBA32F);
     GLuint framebuffer = 0;
     glGenFramebuffers(1, &framebuffer);
     framebuffer_ = host::detail::GLName(framebuffer, [](uint32_t n) { glDeleteFramebuffers(1, &n); });
@@ -100,9 +118,10 @@ void PluginHost::start(int width, int height) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, output_.get(), 0);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
-        throw failure("no " + std::to_string(width) + "x" + std::to_string(height) + " output framebuffer here");
-    }
+    if (status != GL_FRAMEBUFFER_COMPLETE) throw failure("no " + sizeText(width, height) + " output framebuffer here");
+    // The session binds the same framebuffer and viewport around its calls.
+    session_->setBinding(host::HostBinding{framebuffer, {0, 0, static_cast<uint32_t>(width),
+                                                         static_cast<uint32_t>(height)}});
 }
 
 void PluginHost::setClock(double seconds, float bpm, float barPhase) {
@@ -110,9 +129,7 @@ void PluginHost::setClock(double seconds, float bpm, float barPhase) {
     plugin_->setBeatInfo(instance_, bpm, barPhase);
 }
 
-Frame PluginHost::process(const Frame& input, FrameTimes* times) {
-    FrameTimes local;
-    FrameTimes& t = times != nullptr ? *times : local;
+void PluginHost::runFrame(const Frame& input, FrameTimes& t) {
     context_->makeCurrent();
 
     Clock::time_point start = Clock::now();
@@ -134,6 +151,7 @@ Frame PluginHost::process(const Frame& input, FrameTimes* times) {
     const host::HostBinding binding{framebuffer_.get(),
                                     {0, 0, static_cast<uint32_t>(width_), static_cast<uint32_t>(height_)}};
     host::enterDefaultState(binding);
+    if (hostError_ != 0) host::raiseGLError(hostError_);
     t.checkMs = msSince(start);
 
     ffgl::TextureRecord texture{static_cast<uint32_t>(width_), static_cast<uint32_t>(height_),
@@ -150,13 +168,19 @@ Frame PluginHost::process(const Frame& input, FrameTimes* times) {
     t.finishMs = msSince(start);
 
     start = Clock::now();
-    for (const std::string& v : host::checkContract(binding)) {
-        if (std::find(violations_.begin(), violations_.end(), v) == violations_.end()) violations_.push_back(v);
+    for (const std::string& v : host::checkContract(binding, hostError_)) {
+        const std::string line = "process: " + v;
+        if (std::find(violations_.begin(), violations_.end(), line) == violations_.end()) violations_.push_back(line);
     }
     t.checkMs += msSince(start);
     if (result != ffgl::kSuccess) throw failure(name() + " reported failure for a frame");
+}
 
-    start = Clock::now();
+Frame PluginHost::process(const Frame& input, FrameTimes* times) {
+    FrameTimes local;
+    FrameTimes& t = times != nullptr ? *times : local;
+    runFrame(input, t);
+    const Clock::time_point start = Clock::now();
     Frame output(width_, height_);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_.get());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -166,12 +190,28 @@ Frame PluginHost::process(const Frame& input, FrameTimes* times) {
     return output;
 }
 
+media::Picture PluginHost::processPicture(const Frame& input) {
+    FrameTimes t;
+    runFrame(input, t);
+    return host::readFramebuffer(framebuffer_.get(), 0, 0, width_, height_);
+}
+
+void PluginHost::setPendingHostError(uint32_t error) {
+    hostError_ = error;
+    session_->setPendingHostError(error);
+}
+
 std::vector<std::string> PluginHost::contractViolations() const {
     std::vector<std::string> all = violations_;
     for (const std::string& v : session_->contractViolations()) {
         if (std::find(all.begin(), all.end(), v) == all.end()) all.push_back(v);
     }
     return all;
+}
+
+void PluginHost::clearContractViolations() {
+    violations_.clear();
+    session_->clearContractViolations();
 }
 
 }  // namespace zt::cli

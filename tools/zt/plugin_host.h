@@ -1,7 +1,8 @@
 // One FFGL plugin driven the way a VJ application drives it: a GL context,
 // the library loaded and checked, one instance at the output size, an 8-bit
-// input texture refilled each frame and an 8-bit target read back.
-// The GL contract is checked around every processFrame call.
+// input texture refilled each frame and an 8-bit target read back (or a
+// float one, where values outside 0..1 and NaN must show).
+// The GL contract is checked around every call that may touch GL.
 #pragma once
 
 #include <memory>
@@ -25,6 +26,10 @@ struct FrameTimes {
     double checkMs = 0.0;     // default state before, contract check after
 };
 
+// What the plugin draws into: 8-bit, as a VJ application's own layers, or
+// 32-bit float, so that nothing the plugin writes is clamped away.
+enum class OutputFormat { Bytes, Floats };
+
 class PluginHost {
 public:
     // Creates the GL context and loads the library; refuses anything that is
@@ -35,13 +40,18 @@ public:
     PluginHost& operator=(const PluginHost&) = delete;
 
     const host::PluginLibrary& plugin() const { return *plugin_; }
+    const host::GLContext& context() const { return *context_; }
     const std::string& renderer() const { return context_->renderer(); }
     // The name in the plugin's info record.
     std::string name() const;
 
     // Initialises the plugin (once) and makes the instance, replacing the
     // previous one. Throws a CliError.
-    void start(int width, int height);
+    void start(int width, int height, OutputFormat format = OutputFormat::Bytes);
+    // Tells the instance its viewport changed, as a host does when its
+    // composition is resized, and makes the textures of the new size.
+    // Throws a CliError when the plugin refuses.
+    void resize(int width, int height);
     void* instance() const { return instance_; }
     const host::ParameterTable& parameters() const { return parameters_; }
 
@@ -50,11 +60,25 @@ public:
     // One frame at the instance's size (the input is not used by a source).
     // Throws a CliError when the plugin reports failure.
     Frame process(const Frame& input, FrameTimes* times = nullptr);
+    // The same, read back as floats: with OutputFormat::Floats exactly what
+    // the plugin wrote.
+    media::Picture processPicture(const Frame& input);
 
-    // Every way the plugin left the GL context changed, once each.
+    // From now on each call starts with `error` pending, as a host whose own
+    // drawing failed leaves it, and must end with it still pending (0: none).
+    void setPendingHostError(uint32_t error);
+
+    // Every way the plugin left the GL context changed, once each, since the
+    // last clear.
     std::vector<std::string> contractViolations() const;
+    void clearContractViolations();
 
 private:
+    // Makes the input and output textures and the framebuffer of the size.
+    void makeTargets(int width, int height);
+    // Runs the processFrame call; the result stays in the output texture.
+    void runFrame(const Frame& input, FrameTimes& times);
+
     std::unique_ptr<host::GLContext> context_;
     std::unique_ptr<host::PluginLibrary> plugin_;
     std::unique_ptr<host::Session> session_;
@@ -64,6 +88,8 @@ private:
     void* instance_ = nullptr;
     int width_ = 0;
     int height_ = 0;
+    OutputFormat format_ = OutputFormat::Bytes;
+    uint32_t hostError_ = 0;
     bool takesInput_ = true;
     bool initialised_ = false;
     host::ParameterTable parameters_;
