@@ -14,8 +14,10 @@ namespace zt::host {
 // The shipped plugins' folder below an install prefix or build tree.
 inline constexpr const char* kShippedPluginFolder = "lib/zenti-tintel";
 
-// The folder of the running executable; empty where the system does not say
-// (no /proc: the Windows build ships no program that asks).
+// The running executable, symbolic links resolved; empty where the system
+// does not say (no /proc: the Windows build ships no program that asks).
+std::filesystem::path runningProgram();
+// Its folder.
 std::filesystem::path runningProgramFolder();
 
 // The folders searched, in order, for a program in `programFolder`.

@@ -164,4 +164,22 @@ std::string firstDifference(const Picture& got, const Picture& expected, float t
     return {};
 }
 
+std::string firstInvalidPixel(const Picture& p, bool colourWithinAlpha, float tolerance) {
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            const RGBA c = p.at(x, y);
+            const float colour[3] = {c.r, c.g, c.b};
+            bool ok = std::isfinite(c.a) && c.a >= -tolerance && c.a <= 1.0f + tolerance;
+            for (float v : colour) {
+                ok = ok && std::isfinite(v) && (!colourWithinAlpha || (v >= -tolerance && v <= c.a + tolerance));
+            }
+            if (!ok) {
+                return "(" + std::to_string(x) + ", " + std::to_string(y) + ") = (" + std::to_string(c.r) + ", " +
+                       std::to_string(c.g) + ", " + std::to_string(c.b) + ", " + std::to_string(c.a) + ")";
+            }
+        }
+    }
+    return "";
+}
+
 }  // namespace zt::media

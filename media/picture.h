@@ -58,6 +58,12 @@ Picture testPattern(int width, int height);
 // either picture counts as infinitely different.
 float maxDifference(const Picture& a, const Picture& b);
 
+// "(x, y) = (r, g, b, a)" for the first pixel that is not valid premultiplied
+// colour: NaN or infinite anywhere, alpha outside 0..1 or (when
+// `colourWithinAlpha`) colour outside 0..alpha, each with `tolerance`. Empty
+// when there is none.
+std::string firstInvalidPixel(const Picture& picture, bool colourWithinAlpha, float tolerance);
+
 // "(x, y): got (r, g, b, a), expected (...)" for the first pixel differing by
 // more than `tolerance`, or empty. For test failure messages.
 std::string firstDifference(const Picture& got, const Picture& expected, float tolerance);

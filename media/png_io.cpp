@@ -25,13 +25,9 @@ std::uint8_t toByte(double v) {
 // PNG rows are stored in the file's order, ours bottom-up.
 std::size_t fileRowToPictureRow(int fileRow, int height) { return static_cast<std::size_t>(height - 1 - fileRow); }
 
-}  // namespace
-
-bool writePng(const std::string& path, const Picture& image, std::string* error) {
-    if (image.empty() || image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
-        setError(error, "cannot write an empty or malformed image to " + path);
-        return false;
-    }
+// What a PNG file holds: straight 8-bit RGBA, top row first. Colour is
+// un-premultiplied where alpha > 1e-4 and clamped to [0, 1].
+std::vector<std::uint8_t> straightRows(const Picture& image) {
     const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
     std::vector<std::uint8_t> bytes(stride * image.height);
     for (int fileRow = 0; fileRow < image.height; ++fileRow) {
@@ -44,6 +40,34 @@ bool writePng(const std::string& path, const Picture& image, std::string* error)
             dst[3] = toByte(a);
         }
     }
+    return bytes;
+}
+
+// The inverse of straightRows, as far as 8 bits allow.
+Picture premultipliedPicture(const std::vector<std::uint8_t>& bytes, int width, int height) {
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    Picture img(width, height);
+    for (int fileRow = 0; fileRow < height; ++fileRow) {
+        const std::uint8_t* src = bytes.data() + fileRow * stride;
+        float* dst = img.rgba.data() + fileRowToPictureRow(fileRow, height) * stride;
+        for (int x = 0; x < width; ++x, src += 4, dst += 4) {
+            const float a = src[3] / 255.0f;
+            for (int c = 0; c < 3; ++c) dst[c] = src[c] / 255.0f * a;
+            dst[3] = a;
+        }
+    }
+    return img;
+}
+
+}  // namespace
+
+bool writePng(const std::string& path, const Picture& image, std::string* error) {
+    if (image.empty() || image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
+        setError(error, "cannot write an empty or malformed image to " + path);
+        return false;
+    }
+    const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
+    const std::vector<std::uint8_t> bytes = straightRows(image);
 
     // libpng's simplified API does its own setjmp/longjmp and reports errors
     // through `message`, so nothing unwinds through our frames.
@@ -92,19 +116,14 @@ bool readPng(const std::string& path, Picture* out, std::string* error) {
         return false;
     }
 
-    Picture img(static_cast<int>(png.width), static_cast<int>(png.height));
+    *out = premultipliedPicture(bytes, static_cast<int>(png.width), static_cast<int>(png.height));
     png_image_free(&png);
-    for (int fileRow = 0; fileRow < img.height; ++fileRow) {
-        const std::uint8_t* src = bytes.data() + fileRow * stride;
-        float* dst = img.rgba.data() + fileRowToPictureRow(fileRow, img.height) * stride;
-        for (int x = 0; x < img.width; ++x, src += 4, dst += 4) {
-            const float a = src[3] / 255.0f;
-            for (int c = 0; c < 3; ++c) dst[c] = src[c] / 255.0f * a;
-            dst[3] = a;
-        }
-    }
-    *out = std::move(img);
     return true;
+}
+
+Picture pngRoundTrip(const Picture& image) {
+    if (image.empty()) return image;
+    return premultipliedPicture(straightRows(image), image.width, image.height);
 }
 
 }  // namespace zt::media

@@ -11,6 +11,10 @@ namespace zt::media {
 // [0, 1]. Returns false (and writes `error` if given) on failure.
 bool writePng(const std::string& path, const Picture& image, std::string* error = nullptr);
 
+// What writing `image` to a PNG and reading it back gives: 8-bit straight
+// colour loses detail where alpha is low, and colour beyond alpha.
+Picture pngRoundTrip(const Picture& image);
+
 // Reads any PNG that libpng can turn into RGBA8 (grey, palette, 16-bit,
 // with or without alpha or tRNS). The result is premultiplied and bottom-up.
 // Returns false with a message for a missing, unreadable or corrupt file;

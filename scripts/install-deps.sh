@@ -6,7 +6,7 @@ packages=(
     build-essential cmake pkg-config python3
     libglew-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
     libgtest-dev libgmock-dev libbenchmark-dev
-    glslang-tools libpng-dev libstb-dev libcli11-dev
+    glslang-tools libpng-dev libstb-dev libcli11-dev nlohmann-json3-dev
     ffmpeg
     # The fuzz build (scripts/fuzz.sh): clang with libFuzzer and the sanitizers.
     clang-14 libclang-rt-14-dev

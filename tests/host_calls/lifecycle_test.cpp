@@ -1,7 +1,6 @@
 // Instances in a real GL context: creation, drawing, sharing, failure.
 
 #include "tests/support/gl_objects.h"
-#include "tests/support/picture_checks.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace {
@@ -123,7 +122,7 @@ TEST_F(Tintel, InstantiatesDrawsAndReleases) {
     }
     zt::media::Picture result = out.read();
     // Finite and premultiplied, within float rounding.
-    EXPECT_EQ(zt::testing::firstInvalidPixel(result, true, 1e-5f), "");
+    EXPECT_EQ(zt::media::firstInvalidPixel(result, true, 1e-5f), "");
     EXPECT_GT(zt::media::maxDifference(result, in), 0.02f);  // the look changed the picture
     EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
     expectContractIntact();

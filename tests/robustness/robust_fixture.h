@@ -13,7 +13,6 @@
 #include "ffgl/abi.h"
 #include "host/host.h"
 #include "media/footage.h"
-#include "tests/support/picture_checks.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace zt::robustness_test {
@@ -22,7 +21,7 @@ inline zt::media::Picture footage(int width, int height, double seconds) {
     return zt::media::footageFrame(width, height, seconds);
 }
 
-using zt::testing::firstInvalidPixel;
+using zt::media::firstInvalidPixel;
 
 // An environment setting as a positive number, or `fallback`.
 inline unsigned long long envNumber(const char* name, unsigned long long fallback) {

@@ -8,6 +8,9 @@
 //             [--ramp NAME=FROM:TO ...] [--compare] [--transparent] [--quiet]
 //   zt bench  [--plugin LIB] [--baseline LIB] [--size WxH ...] [--frames N] [--warmup N] [--set ...]
 //             [--json FILE]
+//   zt check  [--plugin LIB] [--baseline LIB] [--references DIR] [--size WxH ...] [--frames N]
+//             [--warmup N] [--json FILE] [--report DIR]
+//   zt check  [--plugin LIB] --write-references DIR
 //
 // Without --plugin (--baseline) it loads the Zenti Tintel (the pass-through)
 // shipped with it: next to the program, else in ../lib/zenti-tintel/.
@@ -22,6 +25,7 @@
 #include "host/plugin_location.h"
 #include "tools/zt/args.h"
 #include "tools/zt/bench.h"
+#include "tools/zt/check.h"
 #include "tools/zt/cli_error.h"
 #include "tools/zt/ffmpeg.h"
 #include "tools/zt/list.h"
@@ -132,6 +136,35 @@ int run(int argc, char** argv) {
     benchCommand->add_option("--json", bench.json, "also write the figures to this file as JSON");
     benchCommand->add_flag("-q,--quiet", bench.quiet, "no progress bar");
 
+    zt::cli::CheckOptions check;
+    CLI::App* checkCommand = app.add_subcommand(
+        "check", "whether the plugin draws here as where it was made, keeps the host's GL state, and what it costs");
+    addPlugin(checkCommand, check.plugin);
+    checkCommand->add_option("--baseline", check.baseline,
+                             "the plugin the cost is set against; default the pass-through " + kBaselineFile +
+                                 " shipped with zt");
+    checkCommand->add_option("--references", check.references,
+                             std::string("the reference pictures; default the folder ") + zt::cli::kReferencesFolder +
+                                 " beside the plugin");
+    CLI::Option* writeReferences = checkCommand->add_option(
+        "--write-references", check.writeReferences, "make the reference pictures into this folder, check nothing");
+    checkCommand->add_option("--size", check.sizes, "WIDTHxHEIGHT the cost is measured at; repeatable")
+        ->capture_default_str()
+        ->excludes(writeReferences);
+    checkCommand->add_option("--frames", check.frames, "measured frames per size for the cost")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    checkCommand->add_option("--warmup", check.warmup, "unmeasured frames first")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+    checkCommand->add_option("--json", check.json, "also write the table to this file as JSON")
+        ->excludes(writeReferences);
+    checkCommand->add_option("--report", check.report,
+                             "write a folder to attach to a bug report: the table, the JSON, the plugin's log and "
+                             "each differing picture with its reference and their difference")
+        ->excludes(writeReferences);
+    checkCommand->add_flag("-q,--quiet", check.quiet, "no progress bar");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -148,6 +181,13 @@ int run(int argc, char** argv) {
         if (bench.plugin.empty()) bench.plugin = shipped(kPluginFile, "--plugin");
         if (bench.baseline.empty()) bench.baseline = shipped(kBaselineFile, "--baseline");
         return zt::cli::runBench(bench);
+    }
+    if (checkCommand->parsed()) {
+        if (check.plugin.empty()) check.plugin = shipped(kPluginFile, "--plugin");
+        if (check.baseline.empty() && check.writeReferences.empty()) {
+            check.baseline = shipped(kBaselineFile, "--baseline");
+        }
+        return zt::cli::runCheck(check);
     }
     if (!renderSize.empty()) {
         const zt::cli::Size size = zt::cli::parseSize(renderSize);

@@ -24,81 +24,13 @@ namespace {
 
 bool hasPngExtension(const std::string& path) { return lowerExtension(path) == ".png"; }
 
-// Temporary files next to their targets, and the folders made for them.
-class StagedFiles {
-public:
-    StagedFiles() = default;
-    StagedFiles(const StagedFiles&) = delete;
-    StagedFiles& operator=(const StagedFiles&) = delete;
-
-    ~StagedFiles() {
-        if (committed_) return;
-        for (const auto& [temp, target] : files_) ::unlink(temp.c_str());
-        // Innermost first; a folder that is not empty stays.
-        for (auto it = createdFolders_.rbegin(); it != createdFolders_.rend(); ++it) ::rmdir(it->c_str());
-    }
-
-    // An empty temporary file beside `target`, the folder made if missing.
-    std::string stage(const std::string& target) {
-        const fs::path t(target);
-        if (t.filename().empty()) throw usageError("\"" + target + "\" names a folder, not a file");
-        const fs::path folder = t.parent_path().empty() ? fs::path(".") : t.parent_path();
-        makeFolders(folder);
-        const std::string temp =
-            (folder / ("." + t.filename().string() + ".zt-" + std::to_string(::getpid()) + "-" +
-                       std::to_string(files_.size()) + ".part"))
-                .string();
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0) throw failure("cannot write to folder " + folder.string() + ": " + std::strerror(errno));
-        ::close(fd);
-        files_.emplace_back(temp, target);
-        return temp;
-    }
-
-    void commit() {
-        for (const auto& [temp, target] : files_) {
-            if (std::rename(temp.c_str(), target.c_str()) != 0) {
-                throw failure("cannot write " + target + ": " + std::strerror(errno));
-            }
-        }
-        committed_ = true;
-    }
-
-private:
-    void makeFolders(const fs::path& folder) {
-        std::vector<fs::path> missing;
-        std::error_code ec;
-        for (fs::path p = folder; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
-            missing.push_back(p);
-            if (p == p.parent_path()) break;
-        }
-        for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-            if (::mkdir(it->c_str(), 0755) == 0) {
-                createdFolders_.push_back(it->string());
-            } else if (errno != EEXIST) {
-                throw failure("cannot create folder " + it->string() + ": " + std::strerror(errno));
-            }
-        }
-        if (!fs::is_directory(folder, ec)) throw failure("cannot write to " + folder.string() + ": not a folder");
-    }
-
-    std::vector<std::pair<std::string, std::string>> files_;
-    std::vector<std::string> createdFolders_;
-    bool committed_ = false;
-};
-
-void writePngOrThrow(const std::string& path, const Frame& frame) {
-    std::string error;
-    if (!media::writePng(path, pictureFromFrame(frame), &error)) throw failure(error);
-}
-
 class ImageSink final : public FrameSink {
 public:
     explicit ImageSink(const OutputRequest& request) : temp_(files_.stage(request.path)) {}
     void write(const Frame& frame) override { last_ = frame; }
     void commit() override {
         if (last_.width == 0) throw failure("no frame was rendered");
-        writePngOrThrow(temp_, last_);
+        writeFramePng(temp_, last_);
         files_.commit();
     }
 
@@ -115,7 +47,7 @@ public:
     }
     void write(const Frame& frame) override {
         if (next_.empty()) next_ = files_.stage(pattern_.fileName(count_));
-        writePngOrThrow(next_, frame);
+        writeFramePng(next_, frame);
         next_.clear();
         ++count_;
     }
@@ -152,6 +84,61 @@ private:
 };
 
 }  // namespace
+
+StagedFiles::~StagedFiles() {
+    if (committed_) return;
+    for (const auto& [temp, target] : files_) ::unlink(temp.c_str());
+    // Innermost first; a folder that is not empty stays.
+    for (auto it = createdFolders_.rbegin(); it != createdFolders_.rend(); ++it) ::rmdir(it->c_str());
+}
+
+std::string StagedFiles::stage(const std::string& target) {
+    const fs::path t(target);
+    if (t.filename().empty()) throw usageError("\"" + target + "\" names a folder, not a file");
+    const fs::path folder = t.parent_path().empty() ? fs::path(".") : t.parent_path();
+    makeFolders(folder.string());
+    const std::string temp =
+        (folder / ("." + t.filename().string() + ".zt-" + std::to_string(::getpid()) + "-" +
+                   std::to_string(files_.size()) + ".part"))
+            .string();
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) throw failure("cannot write to folder " + folder.string() + ": " + std::strerror(errno));
+    ::close(fd);
+    files_.emplace_back(temp, target);
+    return temp;
+}
+
+void StagedFiles::commit() {
+    for (const auto& [temp, target] : files_) {
+        if (std::rename(temp.c_str(), target.c_str()) != 0) {
+            throw failure("cannot write " + target + ": " + std::strerror(errno));
+        }
+    }
+    committed_ = true;
+}
+
+void StagedFiles::makeFolders(const std::string& folderText) {
+    const fs::path folder(folderText);
+    std::vector<fs::path> missing;
+    std::error_code ec;
+    for (fs::path p = folder; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0755) == 0) {
+            createdFolders_.push_back(it->string());
+        } else if (errno != EEXIST) {
+            throw failure("cannot create folder " + it->string() + ": " + std::strerror(errno));
+        }
+    }
+    if (!fs::is_directory(folder, ec)) throw failure("cannot write to " + folder.string() + ": not a folder");
+}
+
+void writeFramePng(const std::string& path, const Frame& frame) {
+    std::string error;
+    if (!media::writePng(path, pictureFromFrame(frame), &error)) throw failure(error);
+}
 
 OutputKind outputKind(const std::string& path) {
     if (SequencePattern::isPattern(path)) {

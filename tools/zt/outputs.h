@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tools/zt/frame.h"
 
@@ -36,6 +38,33 @@ public:
 // Creates missing folders and a first temporary file, so an unwritable
 // target fails before any rendering. Throws a CliError.
 std::unique_ptr<FrameSink> openOutput(const OutputRequest& request);
+
+// Files written under temporary names beside their targets and moved into
+// place together by commit(); without it, the temporary files and the folders
+// made for them are removed.
+class StagedFiles {
+public:
+    StagedFiles() = default;
+    StagedFiles(const StagedFiles&) = delete;
+    StagedFiles& operator=(const StagedFiles&) = delete;
+    ~StagedFiles();
+
+    // An empty temporary file beside `target`, its folder made if missing;
+    // its path. Throws a CliError.
+    std::string stage(const std::string& target);
+    // Throws a CliError.
+    void commit();
+
+private:
+    void makeFolders(const std::string& folder);
+
+    std::vector<std::pair<std::string, std::string>> files_;
+    std::vector<std::string> createdFolders_;
+    bool committed_ = false;
+};
+
+// Writes a frame as an 8-bit RGBA PNG. Throws a CliError.
+void writeFramePng(const std::string& path, const Frame& frame);
 
 // Throws a CliError unless the folder of `path` exists and can be written.
 void requireWritableFolder(const std::string& path);

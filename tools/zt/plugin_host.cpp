@@ -75,6 +75,12 @@ std::string PluginHost::name() const {
     return std::string(info->name, strnlen(info->name, sizeof info->name));
 }
 
+std::string PluginHost::version() const {
+    const ffgl::ExtendedInfoRecord* extended = plugin_->extendedInfo();
+    if (extended == nullptr) return std::string();
+    return std::to_string(extended->pluginMajor) + "." + std::to_string(extended->pluginMinor);
+}
+
 void PluginHost::start(int width, int height, OutputFormat format) {
     context_->makeCurrent();
     if (!initialised_) {

@@ -44,6 +44,8 @@ public:
     const std::string& renderer() const { return context_->renderer(); }
     // The name in the plugin's info record.
     std::string name() const;
+    // "major.minor" from its extended info record; empty when it gives none.
+    std::string version() const;
 
     // Initialises the plugin (once) and makes the instance, replacing the
     // previous one. Throws a CliError.

@@ -1,0 +1,144 @@
+#include "tools/zt/picture_compare.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace zt::cli {
+namespace {
+
+// The largest channel difference of pixel `i`, in levels.
+int pixelDifference(const Frame& a, const Frame& b, size_t i) {
+    int d = 0;
+    for (size_t c = 0; c < 4; ++c) d = std::max(d, std::abs(int(a.rgba[4 * i + c]) - int(b.rgba[4 * i + c])));
+    return d;
+}
+
+void requireSameSize(const Frame& a, const Frame& b) {
+    if (a.width != b.width || a.height != b.height) throw std::invalid_argument("compared frames differ in size");
+}
+
+std::string percent(double share) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f%%", 100.0 * share);
+    return text;
+}
+
+std::string colourText(const std::array<double, 4>& c) {
+    char text[64];
+    std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f, %.2f)", c[0], c[1], c[2], c[3]);
+    return text;
+}
+
+}  // namespace
+
+bool PictureDifference::within(const Tolerance& t) const {
+    return offShare <= t.offShare && flipShare <= t.flipShare && meanLevels <= t.meanLevels;
+}
+
+std::string PictureDifference::describe(const Tolerance& t) const {
+    char text[160];
+    if (offShare > t.offShare) {
+        std::snprintf(text, sizeof text, "%s of pixels off by more than %d/255 (at most %s)", percent(offShare).c_str(),
+                      t.nearLevels, percent(t.offShare).c_str());
+    } else if (flipShare > t.flipShare) {
+        std::snprintf(text, sizeof text, "%s of pixels off by more than %d/255 (at most %s)",
+                      percent(flipShare).c_str(), t.flipLevels, percent(t.flipShare).c_str());
+    } else if (meanLevels > t.meanLevels) {
+        std::snprintf(text, sizeof text, "pixels off by %.2f/255 on average (at most %.2f)", meanLevels, t.meanLevels);
+    } else {
+        std::snprintf(text, sizeof text, "%s of pixels off by more than %d/255, mean %.2f/255, largest %d/255",
+                      percent(offShare).c_str(), t.nearLevels, meanLevels, maxLevels);
+    }
+    return text;
+}
+
+PictureDifference comparePictures(const Frame& result, const Frame& reference, const Tolerance& tolerance,
+                                  const Frame* skip) {
+    requireSameSize(result, reference);
+    if (skip != nullptr) requireSameSize(result, *skip);
+    PictureDifference d;
+    long off = 0;
+    long flipped = 0;
+    double sum = 0.0;
+    const size_t n = static_cast<size_t>(result.width) * static_cast<size_t>(result.height);
+    for (size_t i = 0; i < n; ++i) {
+        if (skip != nullptr && skip->rgba[4 * i] != 0) continue;
+        const int levels = pixelDifference(result, reference, i);
+        ++d.pixels;
+        off += levels > tolerance.nearLevels;
+        flipped += levels > tolerance.flipLevels;
+        sum += levels;
+        d.maxLevels = std::max(d.maxLevels, levels);
+    }
+    if (d.pixels > 0) {
+        d.offShare = static_cast<double>(off) / d.pixels;
+        d.flipShare = static_cast<double>(flipped) / d.pixels;
+        d.meanLevels = sum / d.pixels;
+    }
+    return d;
+}
+
+PieceStatistics pieceStatistics(const Frame& picture, const Frame& base) {
+    requireSameSize(picture, base);
+    PieceStatistics s;
+    const size_t n = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
+    long covered = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (pixelDifference(picture, base, i) <= kPieceLevels) continue;
+        ++covered;
+        for (size_t c = 0; c < 4; ++c) s.meanColour[c] += picture.rgba[4 * i + c] / 255.0;
+    }
+    if (covered > 0) {
+        for (double& c : s.meanColour) c /= static_cast<double>(covered);
+    }
+    s.coverage = n > 0 ? static_cast<double>(covered) / static_cast<double>(n) : 0.0;
+    return s;
+}
+
+Frame pieceMask(const Frame& a, const Frame& b, const Frame& base) {
+    requireSameSize(a, base);
+    requireSameSize(b, base);
+    Frame mask(base.width, base.height);
+    const size_t n = static_cast<size_t>(base.width) * static_cast<size_t>(base.height);
+    for (size_t i = 0; i < n; ++i) {
+        if (pixelDifference(a, base, i) > kPieceLevels || pixelDifference(b, base, i) > kPieceLevels) {
+            mask.rgba[4 * i] = 255;
+        }
+    }
+    return mask;
+}
+
+bool PieceDifference::within(const PieceTolerance& t) const {
+    const double low = std::min(result.coverage, reference.coverage);
+    const double high = std::max(result.coverage, reference.coverage);
+    const bool coverage = high - low <= t.coverageSlack || high <= low * t.coverageRatio;
+    bool colour = true;
+    for (size_t c = 0; c < 4; ++c) colour = colour && std::fabs(result.meanColour[c] - reference.meanColour[c]) <= t.colour;
+    return coverage && colour;
+}
+
+std::string PieceDifference::describe() const {
+    return "pieces cover " + percent(result.coverage) + " (reference " + percent(reference.coverage) +
+           "), their mean colour " + colourText(result.meanColour) + " (reference " +
+           colourText(reference.meanColour) + ")";
+}
+
+Frame differencePicture(const Frame& result, const Frame& reference) {
+    requireSameSize(result, reference);
+    Frame d(result.width, result.height);
+    for (size_t i = 0; i < result.rgba.size(); i += 4) {
+        int alpha = std::abs(int(result.rgba[i + 3]) - int(reference.rgba[i + 3]));
+        for (size_t c = 0; c < 3; ++c) {
+            // A change of alpha alone shows in every channel.
+            const int levels = std::max(std::abs(int(result.rgba[i + c]) - int(reference.rgba[i + c])), alpha);
+            d.rgba[i + c] = static_cast<uint8_t>(std::min(255, 8 * levels));
+        }
+        d.rgba[i + 3] = 255;
+    }
+    return d;
+}
+
+}  // namespace zt::cli
