@@ -7,8 +7,12 @@
 namespace zt::clitest {
 
 zt::cli::RunResult runTool(const std::vector<std::string>& args, const std::string* path) {
-    std::vector<std::string> argv;
-    if (path != nullptr) argv = {"/usr/bin/env", "PATH=" + *path};
+    return runToolWith(path != nullptr ? std::vector<std::string>{"PATH=" + *path} : std::vector<std::string>{}, args);
+}
+
+zt::cli::RunResult runToolWith(const std::vector<std::string>& environment, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"/usr/bin/env"};
+    argv.insert(argv.end(), environment.begin(), environment.end());
     argv.push_back(ZT_TOOL_PATH);
     argv.insert(argv.end(), args.begin(), args.end());
     return zt::cli::runCapture(argv);

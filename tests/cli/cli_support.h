@@ -13,6 +13,8 @@ namespace zt::clitest {
 // Runs zt with `args`; with `path` set, ffmpeg and friends are looked up
 // there instead of on the inherited PATH.
 zt::cli::RunResult runTool(const std::vector<std::string>& args, const std::string* path = nullptr);
+// Runs zt with `args` and these NAME=VALUE settings added to its environment.
+zt::cli::RunResult runToolWith(const std::vector<std::string>& environment, const std::vector<std::string>& args);
 
 // A fresh folder, removed with everything in it at the end.
 class ScratchFolder {

@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "media/png_io.h"
 #include "tools/zt/inputs.h"
 #include "tools/zt/outputs.h"
+#include "tools/zt/parameters.h"
 #include "tools/zt/plugin_host.h"
 #include "tools/zt/progress.h"
 #include "tools/zt/render.h"
@@ -87,36 +89,34 @@ void setClock(PluginHost& host, double seconds) {
     host.setClock(seconds, 120.0f, static_cast<float>(barPhaseAt(0.0, 120.0, seconds)));
 }
 
-// One picture case's last frame, from a fresh instance.
-Frame renderCase(PluginHost& host, const std::vector<std::string>& sets, media::Background background, int frames,
-                 Progress& progress, long& done) {
-    host.start(kCheckWidth, kCheckHeight);
-    applyStep(host, sets);
-    Frame out;
-    for (int i = 0; i < frames; ++i) {
-        if (interrupted()) throw failure("interrupted");
-        const double t = frameSeconds(i, frames);
-        setClock(host, t);
-        out = host.process(frameFromPicture(media::footageFrame(kCheckWidth, kCheckHeight, t, background)));
-        progress.update(++done);
-    }
-    return out;
-}
-
 // The frame as its reference file gives it back: a PNG holds straight 8-bit
 // colour, which loses detail where alpha is low.
 Frame asStored(const Frame& frame) { return frameFromPicture(media::pngRoundTrip(pictureFromFrame(frame))); }
 
-std::vector<std::string> withPieces(const PictureCase& c) {
-    std::vector<std::string> sets = c.sets;
-    sets.insert(sets.end(), c.pieceSets.begin(), c.pieceSets.end());
-    return sets;
+// The cases named, all of them when none is. Throws a usage CliError for a
+// name no case has.
+std::vector<const PictureCase*> chosenCases(const std::vector<std::string>& names) {
+    std::vector<const PictureCase*> chosen;
+    std::vector<std::string> known;
+    for (const PictureCase& c : pictureCases()) known.push_back(c.name);
+    for (const PictureCase& c : pictureCases()) {
+        if (names.empty() || std::find(names.begin(), names.end(), c.name) != names.end()) chosen.push_back(&c);
+    }
+    for (const std::string& n : names) {
+        if (std::find(known.begin(), known.end(), n) != known.end()) continue;
+        const std::vector<std::string> near = closeMatches(n, known);
+        throw usageError("no picture case \"" + n + "\"" +
+                         (near.empty() ? "; the cases are " + joined(known, ", ")
+                                       : "; did you mean \"" + joined(near, "\", \"") + "\"?"));
+    }
+    return chosen;
 }
 
-long pictureFrames() {
+// Frames drawn for `cases`, each debris case's base counted as if its own.
+long caseFrames(const std::vector<const PictureCase*>& cases) {
     long n = 0;
-    for (const PictureCase& c : pictureCases()) n += c.frames;
-    return n + pictureCases().back().frames;  // the debris cases' shared base
+    for (const PictureCase* c : cases) n += c->frames * (c->pieceSets.empty() ? 1 : 2);
+    return n;
 }
 
 // --- builds on this driver, host contract ----------------------------------
@@ -235,24 +235,26 @@ CaseResult compareCase(const PictureCase& c, Frame result, const Frame* base, co
         const Frame storedBase = asStored(*base);
         const PieceDifference pieces{pieceStatistics(stored, storedBase), pieceStatistics(r.reference, storedBase)};
         const Frame mask = pieceMask(stored, r.reference, storedBase);
-        const PictureDifference rest = comparePictures(stored, r.reference, c.tolerance, &mask);
-        r.ok = pieces.within(kPieceTolerance) && rest.within(c.tolerance);
+        const PictureDifference rest = comparePictures(stored, r.reference, kPictureTolerance, &mask);
+        r.ok = pieces.within(kPieceTolerance) && rest.within(kPictureTolerance);
         r.detail = !pieces.within(kPieceTolerance) ? pieces.describe()
-                   : !rest.within(c.tolerance)     ? "around the pieces " + rest.describe(c.tolerance)
+                   : !rest.within(kPictureTolerance)     ? "around the pieces " + rest.describe(kPictureTolerance)
                                                    : pieces.describe();
         r.figures = {{"coverage", pieces.result.coverage},
                      {"reference_coverage", pieces.reference.coverage},
-                     {"mean_colour", pieces.result.meanColour},
-                     {"reference_mean_colour", pieces.reference.meanColour},
+                     {"added", pieces.result.added},
+                     {"reference_added", pieces.reference.added},
+                     {"balance", pieces.result.balance},
+                     {"reference_balance", pieces.reference.balance},
                      {"off_share", rest.offShare},
                      {"flip_share", rest.flipShare},
                      {"mean_levels", rest.meanLevels},
                      {"max_levels", rest.maxLevels}};
         return r;
     }
-    const PictureDifference d = comparePictures(stored, r.reference, c.tolerance);
-    r.ok = d.within(c.tolerance);
-    r.detail = d.describe(c.tolerance);
+    const PictureDifference d = comparePictures(stored, r.reference, kPictureTolerance);
+    r.ok = d.within(kPictureTolerance);
+    r.detail = d.describe(kPictureTolerance);
     r.figures = {{"off_share", d.offShare},
                  {"flip_share", d.flipShare},
                  {"mean_levels", d.meanLevels},
@@ -262,25 +264,29 @@ CaseResult compareCase(const PictureCase& c, Frame result, const Frame* base, co
 
 // Renders every case; the debris cases share one render without pieces.
 template <typename Each>
-void renderCases(PluginHost& host, Progress& progress, long& done, Each each) {
+void renderCases(PluginHost& host, const std::vector<const PictureCase*>& cases, Progress& progress, long& done,
+                 Each each) {
+    auto frameDone = [&](Frame&) {
+        if (interrupted()) throw failure("interrupted");
+        progress.update(++done);
+    };
     std::map<std::vector<std::string>, Frame> bases;
-    for (const PictureCase& c : pictureCases()) {
+    for (const PictureCase* chosen : cases) {
+        const PictureCase& c = *chosen;
         const Frame* base = nullptr;
         if (!c.pieceSets.empty()) {
             auto found = bases.find(c.sets);
-            if (found == bases.end()) {
-                found = bases.emplace(c.sets, renderCase(host, c.sets, c.background, c.frames, progress, done)).first;
-            }
+            if (found == bases.end()) found = bases.emplace(c.sets, renderPictureCase(host, c, false, frameDone)).first;
             base = &found->second;
         }
-        each(c, renderCase(host, withPieces(c), c.background, c.frames, progress, done), base);
+        each(c, renderPictureCase(host, c, true, frameDone), base);
     }
 }
 
-Row checkPictures(PluginHost& host, const std::string& folder, std::vector<CaseResult>& results, Progress& progress,
-                  long& done) {
+Row checkPictures(PluginHost& host, const std::vector<const PictureCase*>& cases, const std::string& folder,
+                  std::vector<CaseResult>& results, Progress& progress, long& done) {
     Row row("pictures", "same pictures as here");
-    renderCases(host, progress, done, [&](const PictureCase& c, Frame result, const Frame* base) {
+    renderCases(host, cases, progress, done, [&](const PictureCase& c, Frame result, const Frame* base) {
         results.push_back(compareCase(c, std::move(result), base, folder));
     });
     std::vector<std::string> failed;
@@ -291,7 +297,7 @@ Row checkPictures(PluginHost& host, const std::string& folder, std::vector<CaseR
         }
     }
     row.ok = failed.empty();
-    row.detail = row.ok ? std::to_string(results.size()) + " cases within their tolerances"
+    row.detail = row.ok ? std::to_string(results.size()) + " cases within the tolerances"
                         : std::to_string(failed.size()) + " of " + std::to_string(results.size()) +
                               " cases differ: " + joined(failed, ", ");
     return row;
@@ -423,8 +429,9 @@ void writeReport(const std::string& folder, const std::string& text, const json&
 int writeReferences(PluginHost& host, const CheckOptions& o) {
     StagedFiles files;
     long done = 0;
-    Progress progress(pictureFrames(), o.quiet);
-    renderCases(host, progress, done, [&](const PictureCase& c, Frame result, const Frame*) {
+    const std::vector<const PictureCase*> cases = chosenCases({});
+    Progress progress(caseFrames(cases), o.quiet);
+    renderCases(host, cases, progress, done, [&](const PictureCase& c, Frame result, const Frame*) {
         writeFramePng(files.stage((fs::path(o.writeReferences) / (c.name + ".png")).string()), result);
     });
     progress.finish();
@@ -443,7 +450,25 @@ int writeReferences(PluginHost& host, const CheckOptions& o) {
 
 }  // namespace
 
+Frame renderPictureCase(PluginHost& host, const PictureCase& c, bool pieces,
+                        const std::function<void(Frame&)>& eachFrame) {
+    std::vector<std::string> sets = c.sets;
+    if (pieces) sets.insert(sets.end(), c.pieceSets.begin(), c.pieceSets.end());
+    host.start(kCheckWidth, kCheckHeight);
+    applyStep(host, sets);
+    Frame out;
+    for (int i = 0; i < c.frames; ++i) {
+        const double t = frameSeconds(i, c.frames);
+        setClock(host, t);
+        Frame input = frameFromPicture(media::footageFrame(kCheckWidth, kCheckHeight, t, c.background));
+        if (eachFrame) eachFrame(input);
+        out = host.process(input);
+    }
+    return out;
+}
+
 int runCheck(const CheckOptions& o) {
+    const std::vector<const PictureCase*> cases = chosenCases(o.cases);
     for (const std::string& s : o.sizes) parseSize(s);
     if (o.frames < 1 || o.warmup < 0) throw usageError("the cost needs at least one measured frame");
     if (!o.json.empty()) requireWritableFolder(o.json);
@@ -470,17 +495,17 @@ int runCheck(const CheckOptions& o) {
     say("references  " + references + (madeBy.empty() ? "" : ": made by " + madeBy) + "\n");
 
     std::vector<std::string> log;
-    std::vector<CaseResult> cases;
+    std::vector<CaseResult> results;
     std::vector<Row> rows;
     {
         const long steps = static_cast<long>(buildSteps(host::ParameterTable::read(host.plugin())).size());
         long done = 0;
-        Progress progress(steps * kFramesPerStep + pictureFrames(), o.quiet);
+        Progress progress(steps * kFramesPerStep + caseFrames(cases), o.quiet);
         auto [builds, contract] = checkBuildsAndContract(host, log, progress, done);
         rows.push_back(builds);
         // Without an instance there is nothing to draw.
         if (contract.ran) {
-            rows.push_back(checkPictures(host, references, cases, progress, done));
+            rows.push_back(checkPictures(host, cases, references, results, progress, done));
         } else {
             Row pictures("pictures", "same pictures as here");
             pictures.ok = pictures.ran = false;
@@ -499,7 +524,7 @@ int runCheck(const CheckOptions& o) {
         if (!r.ok) failed.push_back(r.title);
     }
     say(table(rows));
-    if (!cases.empty()) say(caseTable(cases));
+    if (!results.empty()) say(caseTable(results));
     for (const Row& r : rows) {
         if (r.problems.size() > 1) {
             say("\n" + r.title + ":\n");
@@ -524,7 +549,7 @@ int runCheck(const CheckOptions& o) {
                      {"pictures", json::array()},
                      {"cost", benchFigures}};
     for (const Row& r : rows) document["checks"].push_back(rowJson(r));
-    for (const CaseResult& r : cases) {
+    for (const CaseResult& r : results) {
         document["pictures"].push_back({{"case", r.pictureCase->name},
                                         {"what", r.pictureCase->what},
                                         {"ok", r.ok},
@@ -533,7 +558,7 @@ int runCheck(const CheckOptions& o) {
     }
     if (!o.json.empty()) writeFileAtomically(o.json, document.dump(2) + "\n");
     if (!o.report.empty()) {
-        writeReport(o.report, text, document, log, cases);
+        writeReport(o.report, text, document, log, results);
         std::printf("report written to %s\n", o.report.c_str());
     }
     if (!failed.empty()) {

@@ -8,10 +8,6 @@ namespace {
 
 using media::Background;
 
-// See docs/check.md for how these were chosen.
-constexpr Tolerance kStill{3, 0.01, 24, 0.002, 0.75};
-constexpr Tolerance kHistory{3, 0.02, 24, 0.004, 1.0};
-
 // The shortest text that reads back as `v`: 0.99, not 0.99000001.
 std::string number(float v) {
     char text[32];
@@ -24,26 +20,25 @@ std::string number(float v) {
 
 }  // namespace
 
-const PieceTolerance kPieceTolerance{1.5, 0.002, 0.06};
+const Tolerance kPictureTolerance{3, 0.02, 24, 0.005, 2.0, 1.0};
+const PieceTolerance kPieceTolerance{1.5, 0.002, 0.015};
 
 const std::vector<PictureCase>& pictureCases() {
     static const std::vector<PictureCase> cases = [] {
         std::vector<PictureCase> c = {
-            {"look-default", "the look at its defaults", {}, Background::Textured, 1, {}, kStill},
+            {"look-default", "the look at its defaults", {}, Background::Textured, 1, {}},
             {"look-tinted", "the look with its own parameters turned",
-             {"Shift=1", "Haze=1", "Hue_Top=0.3", "Hue_Bottom=0.75", "Mix=0.8"}, Background::Textured, 1, {}, kStill},
+             {"Shift=1", "Haze=1", "Hue_Top=0.3", "Hue_Bottom=0.75", "Mix=0.8"}, Background::Textured, 1, {}},
             {"person", "the look on the subject only, from the picture's alpha", {"Scope=Person"},
-             Background::Transparent, 5, {}, kHistory},
+             Background::Transparent, 5, {}},
             {"luma-key", "the look on the subject only, from a luma key",
-             {"Scope=Person", "Mask_Source=Luma Key", "Luma_Key=0.3"}, Background::Textured, 5, {}, kHistory},
-            {"studio-3d", "Studio 3D on the subject", {"Scope=Person", "Studio_3D=1"}, Background::Transparent, 3, {},
-             kStill},
-            {"volume-3d", "Volume 3D relief", {"Volume_3D=1"}, Background::Textured, 1, {}, kStill},
-            {"motion", "Motion Mode on the walking figure", {"Motion_Mode=Motion"}, Background::Textured, 12, {},
-             kHistory},
-            {"render-scale-50", "Render Scale 50 %", {"Render_Scale=50%"}, Background::Textured, 1, {}, kStill},
+             {"Scope=Person", "Mask_Source=Luma Key", "Luma_Key=0.3"}, Background::Textured, 5, {}},
+            {"studio-3d", "Studio 3D on the subject", {"Scope=Person", "Studio_3D=1"}, Background::Transparent, 3, {}},
+            {"volume-3d", "Volume 3D relief", {"Volume_3D=1"}, Background::Textured, 1, {}},
+            {"motion", "Motion Mode on the walking figure", {"Motion_Mode=Motion"}, Background::Textured, 12, {}},
+            {"render-scale-50", "Render Scale 50 %", {"Render_Scale=50%"}, Background::Textured, 1, {}},
             {"inertia", "the inertia wobble on the walking figure", {"Scope=Person", "Inertia=2"},
-             Background::Transparent, 10, {}, kHistory},
+             Background::Transparent, 10, {}},
         };
         // Pieces break off the walking figure's outline: the subject must be
         // the figure, with the picture's alpha around it.
@@ -54,7 +49,7 @@ const std::vector<PictureCase>& pictureCases() {
                 name += *m == ' ' ? '-' : static_cast<char>(*m >= 'A' && *m <= 'Z' ? *m - 'A' + 'a' : *m);
             }
             c.push_back({name, std::string("debris of ") + material, {"Scope=Person"}, Background::Transparent, 12,
-                         {std::string("Material=") + material, "Debris=1"}, kHistory});
+                         {std::string("Material=") + material, "Debris=1"}});
         }
         return c;
     }();

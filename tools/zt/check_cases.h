@@ -28,11 +28,12 @@ struct PictureCase {
     // Non-empty for debris: the case is `sets` plus these, compared by its
     // pieces against `sets` alone drawn here.
     std::vector<std::string> pieceSets;
-    Tolerance tolerance;
 };
 
 const std::vector<PictureCase>& pictureCases();
-// For the debris cases.
+// Every case's, and the debris cases' for their pieces (docs/check.md says
+// how they were chosen).
+extern const Tolerance kPictureTolerance;
 extern const PieceTolerance kPieceTolerance;
 
 // One setting at a time, the rest at their defaults: every label of every

@@ -8,8 +8,8 @@
 //             [--ramp NAME=FROM:TO ...] [--compare] [--transparent] [--quiet]
 //   zt bench  [--plugin LIB] [--baseline LIB] [--size WxH ...] [--frames N] [--warmup N] [--set ...]
 //             [--json FILE]
-//   zt check  [--plugin LIB] [--baseline LIB] [--references DIR] [--size WxH ...] [--frames N]
-//             [--warmup N] [--json FILE] [--report DIR]
+//   zt check  [--plugin LIB] [--baseline LIB] [--references DIR] [--case NAME ...] [--size WxH ...]
+//             [--frames N] [--warmup N] [--json FILE] [--report DIR]
 //   zt check  [--plugin LIB] --write-references DIR
 //
 // Without --plugin (--baseline) it loads the Zenti Tintel (the pass-through)
@@ -148,6 +148,7 @@ int run(int argc, char** argv) {
                                  " beside the plugin");
     CLI::Option* writeReferences = checkCommand->add_option(
         "--write-references", check.writeReferences, "make the reference pictures into this folder, check nothing");
+    checkCommand->add_option("--case", check.cases, "only this picture case; repeatable")->excludes(writeReferences);
     checkCommand->add_option("--size", check.sizes, "WIDTHxHEIGHT the cost is measured at; repeatable")
         ->capture_default_str()
         ->excludes(writeReferences);

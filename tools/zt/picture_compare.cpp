@@ -26,16 +26,11 @@ std::string percent(double share) {
     return text;
 }
 
-std::string colourText(const std::array<double, 4>& c) {
-    char text[64];
-    std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f, %.2f)", c[0], c[1], c[2], c[3]);
-    return text;
-}
-
 }  // namespace
 
 bool PictureDifference::within(const Tolerance& t) const {
-    return offShare <= t.offShare && flipShare <= t.flipShare && meanLevels <= t.meanLevels;
+    return offShare <= t.offShare && flipShare <= t.flipShare && meanLevels <= t.meanLevels &&
+           std::fabs(biasLevels) <= t.biasLevels;
 }
 
 std::string PictureDifference::describe(const Tolerance& t) const {
@@ -48,6 +43,9 @@ std::string PictureDifference::describe(const Tolerance& t) const {
                       percent(flipShare).c_str(), t.flipLevels, percent(t.flipShare).c_str());
     } else if (meanLevels > t.meanLevels) {
         std::snprintf(text, sizeof text, "pixels off by %.2f/255 on average (at most %.2f)", meanLevels, t.meanLevels);
+    } else if (std::fabs(biasLevels) > t.biasLevels) {
+        std::snprintf(text, sizeof text, "a channel %s by %.2f/255 on average (at most %.2f either way)",
+                      biasLevels > 0.0 ? "brighter" : "darker", std::fabs(biasLevels), t.biasLevels);
     } else {
         std::snprintf(text, sizeof text, "%s of pixels off by more than %d/255, mean %.2f/255, largest %d/255",
                       percent(offShare).c_str(), t.nearLevels, meanLevels, maxLevels);
@@ -63,6 +61,7 @@ PictureDifference comparePictures(const Frame& result, const Frame& reference, c
     long off = 0;
     long flipped = 0;
     double sum = 0.0;
+    double signedSum[4] = {0.0, 0.0, 0.0, 0.0};
     const size_t n = static_cast<size_t>(result.width) * static_cast<size_t>(result.height);
     for (size_t i = 0; i < n; ++i) {
         if (skip != nullptr && skip->rgba[4 * i] != 0) continue;
@@ -72,11 +71,15 @@ PictureDifference comparePictures(const Frame& result, const Frame& reference, c
         flipped += levels > tolerance.flipLevels;
         sum += levels;
         d.maxLevels = std::max(d.maxLevels, levels);
+        for (size_t c = 0; c < 4; ++c) signedSum[c] += int(result.rgba[4 * i + c]) - int(reference.rgba[4 * i + c]);
     }
     if (d.pixels > 0) {
         d.offShare = static_cast<double>(off) / d.pixels;
         d.flipShare = static_cast<double>(flipped) / d.pixels;
         d.meanLevels = sum / d.pixels;
+        for (double channel : signedSum) {
+            if (std::fabs(channel / d.pixels) > std::fabs(d.biasLevels)) d.biasLevels = channel / d.pixels;
+        }
     }
     return d;
 }
@@ -85,16 +88,18 @@ PieceStatistics pieceStatistics(const Frame& picture, const Frame& base) {
     requireSameSize(picture, base);
     PieceStatistics s;
     const size_t n = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
+    if (n == 0) return s;
     long covered = 0;
     for (size_t i = 0; i < n; ++i) {
-        if (pixelDifference(picture, base, i) <= kPieceLevels) continue;
-        ++covered;
-        for (size_t c = 0; c < 4; ++c) s.meanColour[c] += picture.rgba[4 * i + c] / 255.0;
+        covered += pixelDifference(picture, base, i) > kPieceLevels;
+        for (size_t c = 0; c < 4; ++c) s.added[c] += int(picture.rgba[4 * i + c]) - int(base.rgba[4 * i + c]);
     }
-    if (covered > 0) {
-        for (double& c : s.meanColour) c /= static_cast<double>(covered);
+    for (double& c : s.added) c /= static_cast<double>(n);
+    s.coverage = static_cast<double>(covered) / static_cast<double>(n);
+    const double colour = s.added[0] + s.added[1] + s.added[2];
+    if (colour > 0.0) {
+        for (size_t c = 0; c < 3; ++c) s.balance[c] = s.added[c] / colour;
     }
-    s.coverage = n > 0 ? static_cast<double>(covered) / static_cast<double>(n) : 0.0;
     return s;
 }
 
@@ -111,19 +116,37 @@ Frame pieceMask(const Frame& a, const Frame& b, const Frame& base) {
     return mask;
 }
 
+namespace {
+
+// Larger over smaller; infinite when only one is zero.
+double ratio(double a, double b) {
+    const double low = std::min(std::fabs(a), std::fabs(b));
+    const double high = std::max(std::fabs(a), std::fabs(b));
+    if (high == 0.0) return 1.0;
+    return low > 0.0 ? high / low : INFINITY;
+}
+
+}  // namespace
+
 bool PieceDifference::within(const PieceTolerance& t) const {
-    const double low = std::min(result.coverage, reference.coverage);
-    const double high = std::max(result.coverage, reference.coverage);
-    const bool coverage = high - low <= t.coverageSlack || high <= low * t.coverageRatio;
-    bool colour = true;
-    for (size_t c = 0; c < 4; ++c) colour = colour && std::fabs(result.meanColour[c] - reference.meanColour[c]) <= t.colour;
-    return coverage && colour;
+    const bool coverage = std::fabs(result.coverage - reference.coverage) <= t.coverageSlack ||
+                          ratio(result.coverage, reference.coverage) <= t.ratio;
+    const bool amount = std::fabs(result.added[3] - reference.added[3]) <= 255.0 * t.coverageSlack ||
+                        ratio(result.added[3], reference.added[3]) <= t.ratio;
+    bool balance = true;
+    for (size_t c = 0; c < 3; ++c) balance = balance && std::fabs(result.balance[c] - reference.balance[c]) <= t.balance;
+    return coverage && amount && balance;
 }
 
 std::string PieceDifference::describe() const {
-    return "pieces cover " + percent(result.coverage) + " (reference " + percent(reference.coverage) +
-           "), their mean colour " + colourText(result.meanColour) + " (reference " +
-           colourText(reference.meanColour) + ")";
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "pieces cover %s (reference %s), add alpha %.2f/255 (reference %.2f), their colour is "
+                  "%.3f red, %.3f green, %.3f blue (reference %.3f, %.3f, %.3f)",
+                  percent(result.coverage).c_str(), percent(reference.coverage).c_str(), result.added[3],
+                  reference.added[3], result.balance[0], result.balance[1], result.balance[2], reference.balance[0],
+                  reference.balance[1], reference.balance[2]);
+    return text;
 }
 
 Frame differencePicture(const Frame& result, const Frame& reference) {

@@ -20,6 +20,7 @@ struct Tolerance {
     int flipLevels;      // a pixel beyond this has flipped, not drifted
     double flipShare;    // at most this share of pixels may flip
     double meanLevels;   // the mean of every pixel's largest channel difference
+    double biasLevels;   // the mean signed difference of each channel: rounding goes both ways, a change one
 };
 
 struct PictureDifference {
@@ -27,6 +28,7 @@ struct PictureDifference {
     double offShare = 0.0;   // share beyond nearLevels
     double flipShare = 0.0;  // share beyond flipLevels
     double meanLevels = 0.0;
+    double biasLevels = 0.0;  // the channel's whose mean signed difference is largest, signed
     int maxLevels = 0;
 
     bool within(const Tolerance& t) const;
@@ -40,12 +42,14 @@ PictureDifference comparePictures(const Frame& result, const Frame& reference, c
                                   const Frame* skip = nullptr);
 
 // The debris drawn over a picture, told apart from the same picture drawn
-// without it: the pixels that differ from `base` by more than kPieceLevels,
-// what share of the frame they cover and their mean premultiplied colour.
+// without it (`base`): the share of the frame where it changes a pixel by
+// more than kPieceLevels, the colour it adds, and how that colour divides
+// between red, green and blue.
 constexpr int kPieceLevels = 16;
 struct PieceStatistics {
     double coverage = 0.0;
-    std::array<double, 4> meanColour{};  // 0..1, premultiplied RGBA over the pieces' pixels
+    std::array<double, 4> added{};    // mean over the frame of picture - base, premultiplied RGBA, levels
+    std::array<double, 3> balance{};  // each colour channel's share of the added colour
 };
 PieceStatistics pieceStatistics(const Frame& picture, const Frame& base);
 // Non-zero where either frame has a piece over `base`.
@@ -53,11 +57,12 @@ Frame pieceMask(const Frame& a, const Frame& b, const Frame& base);
 
 // How far the pieces of two renders of one simulation may differ: the
 // simulation amplifies float differences frame after frame, so where single
-// pieces land is not compared, only how much they cover and their colour.
+// pieces land is not compared, only how much they cover, how much colour
+// they add and what colour it is.
 struct PieceTolerance {
-    double coverageRatio;  // larger over smaller coverage
+    double ratio;          // larger over smaller, for the coverage and the added alpha
     double coverageSlack;  // coverages within this of each other always pass
-    double colour;         // largest difference of a mean channel, 0..1
+    double balance;        // largest difference of a channel's share
 };
 struct PieceDifference {
     PieceStatistics result;
