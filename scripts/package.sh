@@ -3,7 +3,8 @@
 # would use them:
 #   ZentiTintel-<version>-windows-x64.zip      the DLL, README.txt, THIRD_PARTY_NOTICES.txt
 #   ZentiTintel-<version>-linux-x86_64.tar.gz  the same documents, bin/zt, bin/zt-showcase
-#                                               and lib/zenti-tintel/ (the plugin, the baseline)
+#                                               and lib/zenti-tintel/ (the plugin, the baseline,
+#                                               zt check's reference pictures)
 # Each unpacks into a folder of its own name. The contents are what
 # `cmake --install` gives (stripped), so the notices are traced and checked
 # on the way (packaging/notices.py). Builds on top of build/release and
@@ -52,6 +53,12 @@ stage=$root/build/package
 rm -rf "$stage"
 mkdir -p "$stage" dist
 cmake --install "$linux" --prefix "$stage/$linux_name" --strip
+# zt check's reference pictures, made now by the plugin being packaged (the
+# tests hold the tree's copy, which the install put there, to what the plugin
+# draws: docs/check.md).
+references=$stage/$linux_name/lib/zenti-tintel/references
+rm -rf "$references"
+"$stage/$linux_name/bin/zt" check --write-references "$references" --quiet
 cmake --install "$windows" --prefix "$stage/$windows_name" --strip
 
 # Archives with fixed owners, order and times: the same build gives the same

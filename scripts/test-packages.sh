@@ -2,8 +2,9 @@
 # Tests the packages as a user would use them, each unpacked into an empty
 # temporary folder away from the source and build trees:
 #   Linux:   its zt finds its plugin with no option (version, list, render,
-#            bench against the shipped baseline), nothing points back into
-#            the build, the README names every parameter.
+#            bench against the shipped baseline, check against the shipped
+#            references), nothing points back into the build, the README
+#            names every parameter.
 #   Windows: the unpacked DLL passes the export and import table check and
 #            the host-level tests under Wine (scripts/windows.sh --test).
 #   Both:    the notices name what the files contain, and the notice check
@@ -70,9 +71,12 @@ mkdir "$work/linux"
 tar -xzf "$linux_package" -C "$work/linux"
 pkg=$work/linux/$name
 check "linux: unpacks into $name/" only_folder "$work/linux" "$name"
-check "linux: holds the programs, the plugins and the documents" same_files "$pkg" \
+# zt check's reference pictures: one per file the tree keeps.
+references=$(cd "$root/packaging/references" && ls)
+check "linux: holds the programs, the plugins, the references and the documents" same_files "$pkg" \
     README.txt THIRD_PARTY_NOTICES.txt bin/zt bin/zt-showcase \
-    lib/zenti-tintel/ZentiTintel.so lib/zenti-tintel/zt_passthrough.so
+    lib/zenti-tintel/ZentiTintel.so lib/zenti-tintel/zt_passthrough.so \
+    $(sed 's|^|lib/zenti-tintel/references/|' <<<"$references")
 
 # Run from the empty folder, with nothing of the trees on any search path.
 in_package() { (cd "$work" && env -u LD_LIBRARY_PATH "$@"); }
@@ -113,6 +117,8 @@ EOF
 check "linux: zt render with no --plugin writes the picture" zt_render
 zt_bench() { in_package "$pkg/bin/zt" bench --size 32x18 --frames 1 --warmup 0 --quiet; }
 check "linux: zt bench finds the packaged baseline" zt_bench
+zt_check() { in_package "$pkg/bin/zt" check --size 32x18 --frames 1 --warmup 0 --quiet; }
+check "linux: zt check holds with the packaged references" zt_check
 readme_parameters() {
     # Every parameter zt list shows, by its display name, in the README's table.
     local names
