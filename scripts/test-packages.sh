@@ -133,7 +133,7 @@ readme_parameters() {
 }
 check "linux: the README names every parameter" readme_parameters
 check "linux: the notices cover what the files use" contains "$pkg/THIRD_PARTY_NOTICES.txt" \
-    "Zenti Tintel $version" GLEW libpng stb CLI11 "bin/zt:" "lib/zenti-tintel/ZentiTintel.so:"
+    "Zenti Tintel $version" GLEW libpng stb CLI11 "JSON for Modern C++" "bin/zt:" "lib/zenti-tintel/ZentiTintel.so:"
 
 # --- Windows --------------------------------------------------------------
 name=$(basename "$windows_package" .zip)
