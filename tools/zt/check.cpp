@@ -11,13 +11,14 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
+#include <set>
 #include <utility>
 
 #include "host/plugin_location.h"
+#include "media/png_io.h"
 #include "tools/zt/args.h"
 #include "tools/zt/check_cases.h"
 #include "tools/zt/cli_error.h"
-#include "media/png_io.h"
 #include "tools/zt/inputs.h"
 #include "tools/zt/outputs.h"
 #include "tools/zt/parameters.h"
@@ -112,10 +113,14 @@ std::vector<const PictureCase*> chosenCases(const std::vector<std::string>& name
     return chosen;
 }
 
-// Frames drawn for `cases`, each debris case's base counted as if its own.
+// Frames drawn for `cases`, with the bases the debris cases share.
 long caseFrames(const std::vector<const PictureCase*>& cases) {
     long n = 0;
-    for (const PictureCase* c : cases) n += c->frames * (c->pieceSets.empty() ? 1 : 2);
+    std::set<std::vector<std::string>> bases;
+    for (const PictureCase* c : cases) {
+        n += c->frames;
+        if (!c->pieceSets.empty() && bases.insert(c->sets).second) n += c->frames;
+    }
     return n;
 }
 
@@ -336,28 +341,30 @@ Row checkCost(const CheckOptions& o, std::string& text, json& figures) {
     in.close();
     std::error_code ignored;
     fs::remove(scratch, ignored);
-    if (status != 0 || figures.is_discarded() || !figures.contains("results")) {
+    // Per size: the plugin's frame, and that against the pass-through's.
+    std::vector<std::string> parts;
+    try {
+        if (status != 0 || figures.is_discarded()) throw failure("");
+        std::map<std::pair<int, int>, double> baselineMs;
+        for (const json& r : figures.at("results")) {
+            if (r.at("baseline").get<bool>()) baselineMs[{r.at("width"), r.at("height")}] = r.at("frame_ms");
+        }
+        for (const json& r : figures.at("results")) {
+            if (r.at("baseline").get<bool>()) continue;
+            const int w = r.at("width");
+            const int h = r.at("height");
+            const double ms = r.at("frame_ms");
+            std::string part = std::to_string(w) + "x" + std::to_string(h) + " " + formatted("%.2f ms", ms);
+            const double b = baselineMs[{w, h}];
+            if (b > 0.0) part += formatted(" (%.1fx pass-through)", ms / b);
+            parts.push_back(part);
+        }
+    } catch (const std::exception&) {
         row.ok = false;
         row.detail = "zt bench failed (exit status " + std::to_string(status) + ")";
         row.problems.push_back(row.detail);
         figures = json();
         return row;
-    }
-    // Per size: the plugin's frame, and that against the pass-through's.
-    std::map<std::pair<int, int>, double> baselineMs;
-    for (const json& r : figures["results"]) {
-        if (r.value("baseline", false)) baselineMs[{r["width"], r["height"]}] = r["frame_ms"];
-    }
-    std::vector<std::string> parts;
-    for (const json& r : figures["results"]) {
-        if (r.value("baseline", false)) continue;
-        const int w = r["width"];
-        const int h = r["height"];
-        const double ms = r["frame_ms"];
-        std::string part = std::to_string(w) + "x" + std::to_string(h) + " " + formatted("%.2f ms", ms);
-        const double b = baselineMs[{w, h}];
-        if (b > 0.0) part += formatted(" (%.1fx pass-through)", ms / b);
-        parts.push_back(part);
     }
     row.detail = joined(parts, ", ");
     return row;
