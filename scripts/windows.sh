@@ -92,34 +92,52 @@ esac
 
 scripts/install-deps.sh
 
-# Debian has no GLEW for MinGW, but its glew source package holds glew.c and
-# the headers. apt fetches it through a deb-src copy of this machine's own
-# Debian entry; that entry and the package lists stay in the build folder,
-# the system's sources are not touched.
-fetch_glew() {
+# Debian has no MinGW build of GLEW, libpng or stb, but their source
+# packages hold the sources: fetch_sources unpacks the upstream tarball of
+# each into the build folder (the Debian changes are not needed to compile
+# them). apt fetches them through a deb-src copy of this machine's own Debian
+# entry; that entry and the package lists stay in the build folder, the
+# system's sources are not touched.
+#   fetch_sources SOURCE-PACKAGE FOLDER [SOURCE-PACKAGE FOLDER ...]
+fetch_sources() {
     local apt_dir=$deps/apt
-    rm -rf "$apt_dir" "$deps/glew"
-    mkdir -p "$apt_dir/lists/partial" "$deps/glew"
+    rm -rf "$apt_dir"
+    mkdir -p "$apt_dir/lists/partial"
     local list
     if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-        list=$apt_dir/glew-src.sources
+        list=$apt_dir/src.sources
         sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$list"
     else
-        list=$apt_dir/glew-src.list
+        list=$apt_dir/src.list
         sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$list"
     fi
     local options=(-o "Dir::Etc::SourceList=$list" -o Dir::Etc::SourceParts=- -o "Dir::State::Lists=$apt_dir/lists"
         -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=)
     if [ "$(id -u)" -eq 0 ]; then options+=(-o APT::Sandbox::User=root); fi
     apt-get "${options[@]}" -qq update
-    (cd "$apt_dir" && apt-get "${options[@]}" -qq source --download-only glew)
-    tar -xf "$apt_dir"/glew_*.orig.tar.* -C "$deps/glew" --strip-components=1
+    local package folder
+    while [ $# -gt 0 ]; do
+        package=$1 folder=$2
+        shift 2
+        # Only the upstream tarball: a security update's Debian files may be
+        # listed before the mirror has them, its upstream tarball is older.
+        rm -rf "$folder" "$apt_dir/$package"
+        mkdir -p "$folder" "$apt_dir/$package"
+        (cd "$apt_dir/$package" && apt-get "${options[@]}" -qq source --download-only --tar-only "$package")
+        tar -xf "$apt_dir/$package"/*.orig.tar.* -C "$folder" --strip-components=1
+    done
     rm -rf "$apt_dir"
 }
-if [ ! -f "$deps/glew/src/glew.c" ]; then fetch_glew; fi
+# stb's headers are included as <stb/...>, as Debian's libstb-dev installs
+# them: its folder is the include folder's stb/.
+missing=()
+[ -f "$deps/glew/src/glew.c" ] || missing+=(glew "$deps/glew")
+[ -f "$deps/libpng/png.c" ] || missing+=(libpng1.6 "$deps/libpng")
+[ -f "$deps/stb/stb/stb_image.h" ] || missing+=(libstb "$deps/stb/stb")
+if [ ${#missing[@]} -gt 0 ]; then fetch_sources "${missing[@]}"; fi
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
-    -DZT_GLEW_SOURCE_DIR="$deps/glew"
+    -DZT_GLEW_SOURCE_DIR="$deps/glew" -DZT_PNG_SOURCE_DIR="$deps/libpng" -DZT_STB_SOURCE_DIR="$deps/stb"
 cmake --build "$build" -j"$jobs"
 
 if [ "${1:-}" = "--build" ]; then exit; fi
