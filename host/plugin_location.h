@@ -14,8 +14,8 @@ namespace zt::host {
 // The shipped plugins' folder below an install prefix or build tree.
 inline constexpr const char* kShippedPluginFolder = "lib/zenti-tintel";
 
-// The folder of the running executable; empty where the system does not say
-// (no /proc: the Windows build ships no program that asks).
+// The folder of the running executable; empty where the system does not say.
+// One file per system: running_program_linux.cpp, running_program_windows.cpp.
 std::filesystem::path runningProgramFolder();
 
 // The folders searched, in order, for a program in `programFolder`.
