@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "tools/zt/cli_error.h"
+#include "tools/zt/stage_clock.h"
 
 namespace zt::cli {
 namespace {
@@ -47,6 +48,7 @@ PluginHost::PluginHost(const std::string& libraryPath) {
     if (!context_) throw failure("no OpenGL 4.1 context: " + error);
     plugin_ = host::PluginLibrary::open(libraryPath, error);
     if (!plugin_) throw failure("not an FFGL plugin library: " + error);
+    prepareStageTiming(*plugin_);
     const ffgl::PluginInfoRecord* info = plugin_->info();
     if (info == nullptr) throw failure("not an FFGL plugin library: " + libraryPath + " answers no info record");
     if (info->apiMajor != 2) {
