@@ -14,8 +14,8 @@
 namespace zt::cli {
 
 // The program's full path when `name` is found on PATH (or is a path to an
-// executable itself). On Windows PATH's folders are separated by ';' and
-// "ffmpeg" also finds ffmpeg.exe.
+// executable itself). On Windows PATH's folders are separated by ';' and a
+// program is an .exe: "ffmpeg" finds ffmpeg.exe.
 std::optional<std::string> findProgram(const std::string& name);
 
 struct RunResult {

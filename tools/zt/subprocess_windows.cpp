@@ -60,12 +60,11 @@ bool isFile(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// The path as given, else with .exe added when it names no extension.
-std::optional<std::wstring> programAt(const std::wstring& path) {
+// A program is an .exe file; a name that does not end in .exe gets it.
+std::optional<std::wstring> programAt(std::wstring path) {
+    const std::wstring exe = L".exe";
+    if (path.size() < exe.size() || _wcsicmp(path.c_str() + path.size() - exe.size(), exe.c_str()) != 0) path += exe;
     if (isFile(path)) return path;
-    const size_t name = path.find_last_of(L"\\/");
-    const bool hasExtension = path.find(L'.', name == std::wstring::npos ? 0 : name + 1) != std::wstring::npos;
-    if (!hasExtension && isFile(path + L".exe")) return path + L".exe";
     return std::nullopt;
 }
 
