@@ -1,13 +1,24 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows DLL (build/windows/lib/zenti-tintel/ZentiTintel.dll)
-# and the Windows build of the headless host and its tests with MinGW-w64,
-# checks the DLL's export and import tables, and runs the host-level tests
-# against the DLL under Wine on a virtual X display.
+# Cross-builds the Windows files with MinGW-w64: the plugin DLL, zt.exe and
+# the pass-through baseline it ships with (build/windows/lib/zenti-tintel/,
+# build/windows/bin/), and the Windows build of the headless host and its
+# tests; checks the files' export and import tables, and runs the host-level
+# tests against the DLL under Wine on a virtual X display.
 #
-#   scripts/windows.sh             build, then check and test the built DLL
+#   scripts/windows.sh             build, then check the built files and test
+#                                  the built DLL
 #   scripts/windows.sh --build     build only
 #   scripts/windows.sh --test DLL  check and test another copy of the DLL (an
 #                                  unpacked package) with the built tests
+#   scripts/windows.sh --check FILE...
+#                                  check the tables of DLLs and programs
+#   scripts/windows.sh --session COMMAND [ARG...]
+#                                  run COMMAND with one virtual display and
+#                                  the Wine prefix ready for all the Windows
+#                                  programs it starts
+#   scripts/windows.sh --host-tests DLL
+#                                  inside a session: the host-level tests
+#                                  against DLL
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -20,8 +31,15 @@ export WINEPREFIX=$build/wine-prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d"
 
-# Runs inside xvfb-run: Wine's WGL needs an X display.
-run_tests() {
+# Wine's WGL needs an X display; starting the prefix costs seconds, so one
+# display and one start serve everything COMMAND runs.
+session() {
+    xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/windows.sh" --in-session "$@"
+}
+
+# Inside the display: the prefix started, COMMAND run, and the prefix's
+# processes ended while the display is still there.
+in_session() {
     wine wineboot --init
     # Wine links the user's Documents folder and its siblings to the Unix
     # home folder; real folders keep everything the tests write inside the
@@ -33,61 +51,87 @@ run_tests() {
             mkdir "$link"
         done
     local status=0
-    # The tests load this DLL in place of the one they were built with.
-    (cd "$build" && ZT_TEST_TINTEL_PATH=$dll ctest --output-on-failure -j"$jobs") || status=$?
-    # Let the prefix's processes end while the display is still there.
+    "$@" || status=$?
     timeout 60 wineserver -w || wineserver -k
     return "$status"
 }
 
-# What a host sees of the DLL: a 64-bit DLL exporting exactly the two entry
-# points by their plain names, and needing nothing but Windows' own DLLs
-# (shell32 is loaded at run time, so it is not among them).
-check_tables() {
-    local table exports imports
-    table=$("$objdump" -p "$dll")
+# The tests load this DLL in place of the one they were built with.
+host_tests() {
+    (cd "$build" && ZT_TEST_TINTEL_PATH=$1 ctest --output-on-failure -j"$jobs")
+}
+
+# What a host sees of a plugin DLL: a 64-bit DLL exporting exactly the two
+# entry points by their plain names, and needing nothing but Windows' own
+# DLLs (shell32 is loaded at run time, so it is not among them). What a user
+# runs of zt.exe: a 64-bit console program needing nothing but Windows' own
+# DLLs (user32 and gdi32 for the hidden window its GL context draws with).
+check_file() {
+    local file=$1 table exports imports expected what
+    table=$("$objdump" -p "$file")
     fail() {
-        echo "$dll: $1" >&2
+        echo "$file: $1" >&2
         exit 1
     }
-    grep -q "file format pei-x86-64" <<<"$table" || fail "not a 64-bit Windows DLL"
-    exports=$(awk '/\[Ordinal\/Name Pointer\] Table/ {inside = 1; next}
-                   inside && /^\t\[/ {print $NF; next}
-                   inside {exit}' <<<"$table" | sort | paste -sd' ')
-    [ "$exports" = "SetLogCallback plugMain" ] || fail "exports \"$exports\", not \"SetLogCallback plugMain\""
+    grep -q "file format pei-x86-64" <<<"$table" || fail "not a 64-bit Windows file"
+    case "$file" in
+    *.dll)
+        exports=$(awk '/\[Ordinal\/Name Pointer\] Table/ {inside = 1; next}
+                       inside && /^\t\[/ {print $NF; next}
+                       inside {exit}' <<<"$table" | sort | paste -sd' ')
+        [ "$exports" = "SetLogCallback plugMain" ] || fail "exports \"$exports\", not \"SetLogCallback plugMain\""
+        expected="kernel32.dll msvcrt.dll opengl32.dll"
+        what="exports $exports"
+        ;;
+    *.exe)
+        grep -q "(Windows CUI)" <<<"$table" || fail "not a console program"
+        what="a console program"
+        expected="gdi32.dll kernel32.dll msvcrt.dll opengl32.dll user32.dll"
+        ;;
+    *) fail "neither a DLL nor a program" ;;
+    esac
     imports=$(awk '/DLL Name:/ {print tolower($3)}' <<<"$table" | sort | paste -sd' ')
-    [ "$imports" = "kernel32.dll msvcrt.dll opengl32.dll" ] ||
-        fail "imports \"$imports\", not \"kernel32.dll msvcrt.dll opengl32.dll\""
-    echo "$dll: exports $exports; imports $imports"
+    [ "$imports" = "$expected" ] || fail "imports \"$imports\", not \"$expected\""
+    echo "$file: $what; imports $imports"
 }
 
-# Checks and tests the DLL named by $dll with the built tests.
-check_and_test() {
-    check_tables
-    xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/windows.sh" --run-tests "$dll"
+usage() {
+    echo "usage: scripts/windows.sh [--build | --test DLL | --check FILE... | --session COMMAND... | --host-tests DLL]" >&2
+    exit 2
 }
 
-dll=$build/lib/zenti-tintel/ZentiTintel.dll
 case "${1:-}" in
---run-tests)
-    dll=$2
-    run_tests
+--in-session)
+    shift
+    in_session "$@"
+    exit
+    ;;
+--session)
+    [ $# -ge 2 ] || usage
+    shift
+    session "$@"
+    exit
+    ;;
+--host-tests)
+    [ -f "${2:-}" ] || usage
+    host_tests "$(realpath "$2")"
+    exit
+    ;;
+--check)
+    [ $# -ge 2 ] || usage
+    shift
+    for f in "$@"; do check_file "$f"; done
     exit
     ;;
 --test)
-    [ -f "${2:-}" ] || {
-        echo "usage: scripts/windows.sh --test DLL" >&2
-        exit 2
-    }
+    [ -f "${2:-}" ] || usage
     dll=$(realpath "$2")
-    check_and_test
+    check_file "$dll"
+    session "$root/scripts/windows.sh" --host-tests "$dll"
     exit
     ;;
 --build | "") ;;
-*)
-    echo "usage: scripts/windows.sh [--build | --test DLL]" >&2
-    exit 2
-    ;;
+*) usage ;;
 esac
 
 scripts/install-deps.sh
@@ -141,4 +185,6 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCM
 cmake --build "$build" -j"$jobs"
 
 if [ "${1:-}" = "--build" ]; then exit; fi
-check_and_test
+dll=$build/lib/zenti-tintel/ZentiTintel.dll
+for f in "$dll" "$build/lib/zenti-tintel/zt_passthrough.dll" "$build/bin/zt.exe"; do check_file "$f"; done
+session "$root/scripts/windows.sh" --host-tests "$dll"
