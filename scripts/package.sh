@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the packages people download, in dist/, and tests them as a user
 # would use them:
-#   ZentiTintel-<version>-windows-x64.zip      the DLL, README.txt, THIRD_PARTY_NOTICES.txt
+#   ZentiTintel-<version>-windows-x64.zip      the DLL, zt.exe and its pass-through baseline
+#                                               zt_passthrough.dll, README.txt, THIRD_PARTY_NOTICES.txt
 #   ZentiTintel-<version>-linux-x86_64.tar.gz  the same documents, bin/zt, bin/zt-showcase
 #                                               and lib/zenti-tintel/ (the plugin, the baseline)
 # Each unpacks into a folder of its own name. The contents are what
@@ -34,7 +35,7 @@ if [ ! -f "$linux/CMakeCache.txt" ]; then
     cmake -S . -B "$linux" -DCMAKE_BUILD_TYPE=Release
 fi
 cmake --build "$linux" -j"$jobs" --target ZentiTintel zt_passthrough zt zt-showcase
-# The DLL and the Windows tests that check the packaged DLL.
+# The DLL, zt.exe and the Windows tests that check the packaged DLL.
 scripts/windows.sh --build
 windows=$root/build/windows
 
