@@ -1,8 +1,8 @@
+#include "host/plugin_location.h"
+
 #include <windows.h>
 
 #include <string>
-
-#include "host/plugin_location.h"
 
 namespace zt::host {
 

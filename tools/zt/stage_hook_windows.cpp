@@ -1,8 +1,8 @@
+#include "tools/zt/stage_hook.h"
+
 #include <windows.h>
 
 #include <cstring>
-
-#include "tools/zt/stage_hook.h"
 
 namespace zt::cli::stage_hook {
 namespace {

@@ -1,3 +1,5 @@
+#include "tools/zt/subprocess.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <thread>
 
 #include "tools/zt/cli_error.h"
-#include "tools/zt/subprocess.h"
 #include "tools/zt/utf16_windows.h"
 
 namespace zt::cli {

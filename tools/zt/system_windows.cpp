@@ -1,3 +1,5 @@
+#include "tools/zt/system.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -7,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tools/zt/system.h"
 #include "tools/zt/utf16_windows.h"
 
 namespace zt::cli {
