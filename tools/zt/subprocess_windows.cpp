@@ -180,9 +180,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, Stream in, Stre
         if (streams[i] == Stream::Pipe) {
             HANDLE read = nullptr;
             HANDLE write = nullptr;
-            // A frame is megabytes: a large buffer lets zt and ffmpeg take
-            // turns less often.
-            if (!CreatePipe(&read, &write, nullptr, 1 << 20)) throw cannotStart(GetLastError());
+            if (!CreatePipe(&read, &write, nullptr, 0)) throw cannotStart(GetLastError());
             Handle readEnd(read);
             Handle writeEnd(write);
             childEnds[i] = i == 0 ? std::move(readEnd) : std::move(writeEnd);
