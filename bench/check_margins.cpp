@@ -21,6 +21,7 @@
 #include "tools/zt/check_cases.h"
 #include "tools/zt/picture_compare.h"
 #include "tools/zt/plugin_host.h"
+#include "tools/zt/system.h"
 
 using namespace zt::cli;
 
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: check_margins PLUGIN [OTHER_PLUGIN]\n");
         return 2;
     }
-    setenv("FX_DEMO_CLOCK", "1", 1);
+    setEnvironment("FX_DEMO_CLOCK", "1");
     try {
         PluginHost host(argv[1]);
         std::unique_ptr<PluginHost> other = argc == 3 ? std::make_unique<PluginHost>(argv[2]) : nullptr;

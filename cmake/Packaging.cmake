@@ -27,10 +27,15 @@ function(zt_install_package_documents)
 
     get_property(lines GLOBAL PROPERTY ZT_SHIPPED_LINES)
     list(APPEND lines "ours \"${PROJECT_SOURCE_DIR}\"" "ours \"${CMAKE_BINARY_DIR}\"")
-    # Third-party sources compiled into shipped files (the Windows build's GLEW).
-    if(ZT_GLEW_SOURCE_DIR)
-        list(APPEND lines "tree glew \"${ZT_GLEW_SOURCE_DIR}\"")
-    endif()
+    # Third-party sources compiled into shipped files (the Windows build's
+    # GLEW, libpng and stb_image), each named in lower case as
+    # packaging/components.cfg names its tree.
+    foreach(tree GLEW PNG STB)
+        if(ZT_${tree}_SOURCE_DIR)
+            string(TOLOWER ${tree} name)
+            list(APPEND lines "tree ${name} \"${ZT_${tree}_SOURCE_DIR}\"")
+        endif()
+    endforeach()
     list(JOIN lines "\n" content)
     file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/shipped.txt CONTENT "${content}\n")
 

@@ -34,6 +34,9 @@ public:
     PluginLibrary& operator=(const PluginLibrary&) = delete;
 
     const std::string& path() const { return path_; }
+    // The system's handle of the loaded library (the HMODULE on Windows, the
+    // dlopen handle elsewhere); null for entry points already in the process.
+    void* nativeHandle() const { return handle_; }
 
     // Raw call: the plugin's answer untouched.
     FFMixed call(uint32_t code, FFMixed input, void* instance = nullptr) const;

@@ -15,7 +15,8 @@ namespace zt::host {
 inline constexpr const char* kShippedPluginFolder = "lib/zenti-tintel";
 
 // The running executable, symbolic links resolved; empty where the system
-// does not say (no /proc: the Windows build ships no program that asks).
+// does not say. One file per system: running_program_linux.cpp,
+// running_program_windows.cpp.
 std::filesystem::path runningProgram();
 // Its folder.
 std::filesystem::path runningProgramFolder();

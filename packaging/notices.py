@@ -186,7 +186,9 @@ def inventory(ship, trees, ours):
             if not os.path.exists(depfile):
                 raise Failure(f"cannot tell what {obj} includes: no {depfile}")
             for dep in depfile_paths(depfile):
-                dep = absolute(dep) if not os.path.isabs(dep) else os.path.normpath(dep)
+                # Where the file lives: a header reached through a link in
+                # our build tree (the Windows build's CLI11) is the package's.
+                dep = os.path.realpath(absolute(dep))
                 if any(inside(dep, t) for t in ours) and not any(inside(dep, t) for t in trees.values()):
                     continue
                 uses[dep].add(COMPILED_IN if re.search(r"\.(c|cc|cpp|cxx)$", dep) else HEADERS)
@@ -252,8 +254,10 @@ def component_of(path, package, components, trees):
     return None
 
 
-def notice_text(component):
-    for source in component["notice"]:
+def notice_text(component, packages):
+    """The first notice file that exists, those of the Debian packages the shipped files use first."""
+    used = [n for n in component["notice"] if os.path.basename(os.path.dirname(n)) in packages]
+    for source in used + component["notice"]:
         if os.path.isfile(source):
             with open(source, errors="replace") as f:
                 return f.read().rstrip() + "\n"
@@ -272,6 +276,8 @@ def build(manifest, components_path, title):
 
     # component name -> shipped file -> how it is used
     found = defaultdict(lambda: defaultdict(set))
+    # component name -> the Debian packages its files came from
+    packages_of = defaultdict(set)
     # what no component names -> shipped file -> its paths
     unknown = defaultdict(lambda: defaultdict(list))
     for name, paths in uses.items():
@@ -282,6 +288,8 @@ def build(manifest, components_path, title):
                 unknown[f"Debian package {package}" if package else path][name].append(path)
                 continue
             found[component["name"]][name] |= how
+            if package:
+                packages_of[component["name"]].add(package)
     problems = []
     for origin, by_file in sorted(unknown.items()):
         example = next(iter(by_file.values()))[0]
@@ -292,7 +300,7 @@ def build(manifest, components_path, title):
     texts = {}
     for c in components:
         if c["name"] in found and c["notice"]:
-            texts[c["name"]] = notice_text(c)
+            texts[c["name"]] = notice_text(c, packages_of[c["name"]])
             if texts[c["name"]] is None:
                 problems.append(f"no licence text for {c['name']}: none of {' '.join(c['notice'])} exists")
     if problems:

@@ -10,9 +10,10 @@ packages=(
     ffmpeg
     # The fuzz build (scripts/fuzz.sh): clang with libFuzzer and the sanitizers.
     clang-14 libclang-rt-14-dev
-    # The Windows DLL: cross compiler, GoogleTest's sources, 64-bit Wine and
-    # a virtual X display to run the tests in.
-    g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth
+    # The Windows DLL and zt.exe: cross compiler, zlib built for it,
+    # GoogleTest's sources, 64-bit Wine and a virtual X display to run the
+    # tests in.
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 xvfb xauth
     # The packages' tests unpack the zip as a user would.
     unzip
 )

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the packages people download, in dist/, and tests them as a user
 # would use them:
-#   ZentiTintel-<version>-windows-x64.zip      the DLL, README.txt, THIRD_PARTY_NOTICES.txt
+#   ZentiTintel-<version>-windows-x64.zip      the DLL, zt.exe and its pass-through baseline
+#                                               zt_passthrough.dll, README.txt, THIRD_PARTY_NOTICES.txt
 #   ZentiTintel-<version>-linux-x86_64.tar.gz  the same documents, bin/zt, bin/zt-showcase
 #                                               and lib/zenti-tintel/ (the plugin, the baseline,
 #                                               zt check's reference pictures)
@@ -35,7 +36,7 @@ if [ ! -f "$linux/CMakeCache.txt" ]; then
     cmake -S . -B "$linux" -DCMAKE_BUILD_TYPE=Release
 fi
 cmake --build "$linux" -j"$jobs" --target ZentiTintel zt_passthrough zt zt-showcase
-# The DLL and the Windows tests that check the packaged DLL.
+# The DLL, zt.exe and the Windows tests that check the packaged DLL.
 scripts/windows.sh --build
 windows=$root/build/windows
 
@@ -60,6 +61,10 @@ references=$stage/$linux_name/lib/zenti-tintel/references
 rm -rf "$references"
 "$stage/$linux_name/bin/zt" check --write-references "$references" --quiet
 cmake --install "$windows" --prefix "$stage/$windows_name" --strip
+# The same made by the packaged DLL, through the packaged zt.exe under Wine.
+rm -rf "$stage/$windows_name/references"
+(cd "$stage/$windows_name" &&
+    "$root/scripts/windows.sh" --session wine ./zt.exe check --write-references references --quiet)
 
 # Archives with fixed owners, order and times: the same build gives the same
 # bytes.

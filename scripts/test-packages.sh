@@ -5,29 +5,52 @@
 #            bench against the shipped baseline, check against the shipped
 #            references), nothing points back into the build, the README
 #            names every parameter.
-#   Windows: the unpacked DLL passes the export and import table check and
-#            the host-level tests under Wine (scripts/windows.sh --test).
+#   Windows: the zip holds the DLL, zt.exe, its baseline and the references
+#            beside each other; their export and import tables pass the
+#            check; under Wine, from the unpacked folder, zt.exe finds the
+#            plugin with no option, renders what the Linux zt renders,
+#            benchmarks every stage, checks the plugin against the shipped
+#            references, says where to get ffmpeg, takes UTF-8 file names;
+#            the unpacked DLL passes the host-level tests (one display and
+#            one Wine prefix for all of it).
 #   Both:    the notices name what the files contain, and the notice check
 #            fails when a component's entry is missing.
 #
 #   scripts/test-packages.sh LINUX.tar.gz WINDOWS.zip
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# The Windows programs' part runs again inside the Wine session this script
+# starts (scripts/windows.sh --session), writing its results into the same
+# folder.
+under_wine=0
+if [ "${1:-}" = "--under-wine" ]; then
+    under_wine=1
+    shift
+fi
 linux_package=$(realpath "$1")
 windows_package=$(realpath "$2")
+linux_name=$(basename "$linux_package" .tar.gz)
+windows_name=$(basename "$windows_package" .zip)
+version=${linux_name#ZentiTintel-}
+version=${version%-linux-x86_64}
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-passes=0
+if [ "$under_wine" -eq 1 ]; then
+    work=$3
+else
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+fi
+record() {  # ok|FAILED NAME
+    echo "$1: $2" >>"$work/results"
+}
 check() {  # NAME COMMAND...: one test
     local name=$1
     shift
     if "$@" >"$work/out.txt" 2>&1; then
-        passes=$((passes + 1))
+        record ok "$name"
         echo "ok: $name"
     else
-        failures=$((failures + 1))
+        record FAILED "$name"
         echo "FAILED: $name" >&2
         sed 's/^/    /' "$work/out.txt" >&2
     fi
@@ -63,10 +86,133 @@ contains() {  # FILE TEXT...
     done
 }
 
+# --- zt.exe under Wine -----------------------------------------------------
+# Run inside scripts/windows.sh --session, after the Linux and Windows parts
+# below unpacked both packages into $work.
+windows_programs() {
+    local pkg=$work/windows/$windows_name linux=$work/linux/$linux_name
+    local run=$work/wine-run
+    mkdir -p "$run"
+    # From an empty folder, with nothing but Wine's own folders on PATH.
+    zt_exe() { (cd "$run" && env -u WINEPATH wine "$pkg/zt.exe" "$@"); }
+    # Standard output without the "\r" of Windows' line ends.
+    zt_exe_to() {
+        local out=$1
+        shift
+        zt_exe "$@" >"$out.raw"
+        tr -d '\r' <"$out.raw" >"$out"
+    }
+
+    exe_version() {
+        zt_exe_to "$work/version.txt" --version
+        [ "$(cat "$work/version.txt")" = "zt $version" ] || {
+            echo "says \"$(cat "$work/version.txt")\""
+            return 1
+        }
+    }
+    check "windows: zt.exe --version says $version" exe_version
+
+    exe_list() {
+        zt_exe_to "$work/list-windows.txt" list
+        cat "$work/list-windows.txt"
+        contains "$work/list-windows.txt" "Zenti Tintel" "version $version" \
+            "$(winepath -w "$pkg/ZentiTintel.dll" | tr -d '\r')"
+    }
+    check "windows: zt.exe list finds the plugin beside it" exe_list
+
+    # One frame of the built-in footage with a few settings: both draw with
+    # llvmpipe, so the pictures agree but for rounding.
+    exe_render_matches_linux() {
+        local settings=(render --size 160x90 --time 1.3 --frames 1 --set Haze=0.8 --set "Hue Top=0.2"
+            --set "Studio 3D=0.6" --set Shift=0.7 --set "Edge Smooth=0.3" --quiet)
+        (cd "$run" && "$linux/bin/zt" "${settings[@]}" -o "$work/frame-linux.png")
+        zt_exe "${settings[@]}" -o frame-windows.png
+        local f
+        for f in "$work/frame-linux.png" "$run/frame-windows.png"; do
+            ffmpeg -v error -i "$f" -f rawvideo -pix_fmt rgba -y "$f.rgba"
+        done
+        python3 - "$work/frame-linux.png.rgba" "$run/frame-windows.png.rgba" <<'EOF'
+import sys
+linux, windows = (open(p, "rb").read() for p in sys.argv[1:3])
+assert len(linux) == len(windows) == 160 * 90 * 4, (len(linux), len(windows))
+largest = max(abs(a - b) for a, b in zip(linux, windows))
+print(f"largest difference of a channel: {largest}/255")
+assert largest <= 1
+EOF
+        rm "$run/frame-windows.png.rgba"
+    }
+    check "windows: zt.exe render draws what the Linux zt draws" exe_render_matches_linux
+
+    # The stage rows of the Linux bench, each with its times from the DLL.
+    stage_names() {
+        awk '/^stages, ms per frame/ {inside = 1; getline; next}
+             inside && NF == 0 {exit}
+             inside {print $1}' "$1"
+    }
+    exe_bench_stages() {
+        zt_exe_to "$work/bench-windows.txt" bench --size 64x36 --frames 1 --warmup 0
+        cat "$work/bench-windows.txt"
+        local expected found
+        expected=$(stage_names "$work/bench-linux.txt")
+        found=$(stage_names "$work/bench-windows.txt")
+        [ -n "$expected" ] && [ "$found" = "$expected" ] || {
+            echo "stage rows: \"$(echo $found)\", not \"$(echo $expected)\""
+            return 1
+        }
+    }
+    check "windows: zt.exe bench times each stage of the plugin" exe_bench_stages
+
+    # The check a VJ is asked to run, against the references in the zip.
+    exe_check() {
+        zt_exe_to "$work/check-windows.txt" check --size 32x18 --frames 1 --warmup 0 --quiet --report report
+        cat "$work/check-windows.txt"
+        contains "$work/check-windows.txt" "system      Windows" "under Wine" "renderer    llvmpipe" \
+            "every check holds" && [ -f "$run/report/check.txt" ]
+    }
+    check "windows: zt.exe check holds with the references in the zip" exe_check
+
+    exe_without_ffmpeg() {
+        local status=0
+        zt_exe render --size 16x16 -o clips/clip.mov 2>"$work/ffmpeg-error.txt" || status=$?
+        cat "$work/ffmpeg-error.txt"
+        [ "$status" -eq 1 ] || {
+            echo "exit status $status, not 1"
+            return 1
+        }
+        contains "$work/ffmpeg-error.txt" "ffmpeg.org" "ffmpeg.exe and ffprobe.exe" "PATH" || return 1
+        if grep -q apt-get "$work/ffmpeg-error.txt" || [ -e "$run/clips" ]; then
+            echo "the Linux advice, or something written"
+            return 1
+        fi
+    }
+    check "windows: zt.exe asks for ffmpeg.exe on PATH for video, writing nothing" exe_without_ffmpeg
+
+    # The manifest's UTF-8 code page: names beyond any single-byte one.
+    exe_utf8_names() {
+        local name
+        name=$(printf '\u65e5\u672c/caf\u00e9.png')
+        zt_exe render --size 32x18 --quiet -o "$name"
+        [ -f "$run/$name" ] || {
+            echo "wrote: $(cd "$run" && find . -type f)"
+            return 1
+        }
+    }
+    check "windows: zt.exe takes UTF-8 file names" exe_utf8_names
+
+    # The host-level tests on the unpacked DLL, with ctest's own report.
+    if "$root/scripts/windows.sh" --host-tests "$pkg/ZentiTintel.dll"; then
+        record ok "windows: the host-level tests on the unpacked DLL"
+    else
+        record FAILED "windows: the host-level tests on the unpacked DLL"
+    fi
+}
+if [ "$under_wine" -eq 1 ]; then
+    windows_programs
+    exit
+fi
+
 # --- Linux ----------------------------------------------------------------
-name=$(basename "$linux_package" .tar.gz)
-version=${name#ZentiTintel-}
-version=${version%-linux-x86_64}
+name=$linux_name
 mkdir "$work/linux"
 tar -xzf "$linux_package" -C "$work/linux"
 pkg=$work/linux/$name
@@ -115,7 +261,7 @@ assert (width, height, depth, kind) == (64, 36, 8, 6), (width, height, depth, ki
 EOF
 }
 check "linux: zt render with no --plugin writes the picture" zt_render
-zt_bench() { in_package "$pkg/bin/zt" bench --size 32x18 --frames 1 --warmup 0 --quiet; }
+zt_bench() { in_package "$pkg/bin/zt" bench --size 32x18 --frames 1 --warmup 0 --quiet | tee "$work/bench-linux.txt"; }
 check "linux: zt bench finds the packaged baseline" zt_bench
 zt_check() { in_package "$pkg/bin/zt" check --size 32x18 --frames 1 --warmup 0 --quiet; }
 check "linux: zt check holds with the packaged references" zt_check
@@ -136,42 +282,58 @@ check "linux: the notices cover what the files use" contains "$pkg/THIRD_PARTY_N
     "Zenti Tintel $version" GLEW libpng stb CLI11 "JSON for Modern C++" "bin/zt:" "lib/zenti-tintel/ZentiTintel.so:"
 
 # --- Windows --------------------------------------------------------------
-name=$(basename "$windows_package" .zip)
+name=$windows_name
 mkdir "$work/windows"
 unzip -q "$windows_package" -d "$work/windows"
 pkg=$work/windows/$name
 check "windows: unpacks into $name/" only_folder "$work/windows" "$name"
-check "windows: holds the DLL and the documents" same_files "$pkg" \
-    ZentiTintel.dll README.txt THIRD_PARTY_NOTICES.txt
-check "windows: the README is the Linux package's" cmp "$pkg/README.txt" "$work/linux/$(basename "$linux_package" .tar.gz)/README.txt"
-check "windows: the notices cover what the DLL contains" contains "$pkg/THIRD_PARTY_NOTICES.txt" \
-    "Zenti Tintel $version" GLEW "The OpenGL Extension Wrangler Library" MinGW-w64 "ZentiTintel.dll:"
+check "windows: holds the DLL, zt.exe, its baseline, the references and the documents" same_files "$pkg" \
+    ZentiTintel.dll zt.exe zt_passthrough.dll README.txt THIRD_PARTY_NOTICES.txt \
+    $(sed 's|^|references/|' <<<"$references")
+check "windows: the README is the Linux package's" cmp "$pkg/README.txt" "$work/linux/$linux_name/README.txt"
+check "windows: the notices cover what the files contain" contains "$pkg/THIRD_PARTY_NOTICES.txt" \
+    "Zenti Tintel $version" "The OpenGL Extension Wrangler Library" "the PNG reference library" \
+    "the zlib compression library" "stb_image" "the command-line parser of zt" "JSON for Modern C++" MinGW-w64 \
+    "ZentiTintel.dll:" "zt.exe:" "zt_passthrough.dll:"
+check "windows: the DLLs and zt.exe pass the export and import table check" \
+    "$root/scripts/windows.sh" --check "$pkg/ZentiTintel.dll" "$pkg/zt_passthrough.dll" "$pkg/zt.exe"
 
 # --- The notice check itself ----------------------------------------------
-# Without libpng's entry the Linux build's notices must fail, naming it.
-missing_notice_fails() {
+# Without a component's entry a build's notices must fail, naming what the
+# entry covered: a Debian package, or a file of a source tree.
+missing_notice_fails() {  # BUILD COMPONENT NAMED
     local components=$work/components.cfg
-    python3 - "$root/packaging/components.cfg" "$components" <<'EOF'
+    rm -f "$work/notices.txt"
+    python3 - "$root/packaging/components.cfg" "$components" "$2" <<'EOF'
 import configparser, sys
 parser = configparser.ConfigParser(interpolation=None)
 parser.optionxform = str
 parser.read(sys.argv[1])
-parser.remove_section("libpng")
+assert parser.remove_section(sys.argv[3]), sys.argv[3]
 with open(sys.argv[2], "w") as f:
     parser.write(f)
 EOF
-    if python3 "$root/packaging/notices.py" --manifest "$root/build/release/shipped.txt" --components "$components" \
+    if python3 "$root/packaging/notices.py" --manifest "$root/build/$1/shipped.txt" --components "$components" \
         --title test --out "$work/notices.txt" 2>"$work/error.txt"; then
-        echo "the notices were written without libpng's entry"
+        echo "the notices were written without the entry of $2"
         return 1
     fi
     cat "$work/error.txt"
-    contains "$work/error.txt" "Debian package libpng" && [ ! -e "$work/notices.txt" ]
+    contains "$work/error.txt" "$3" && [ ! -e "$work/notices.txt" ]
 }
-check "notices: a component without an entry fails packaging" missing_notice_fails
+check "notices: the Linux build without libpng's entry fails packaging" \
+    missing_notice_fails release libpng "Debian package libpng"
+check "notices: the Windows build without zlib's entry fails packaging" \
+    missing_notice_fails windows zlib "Debian package libz-mingw-w64-dev"
+check "notices: the Windows build without libpng's entry fails packaging" \
+    missing_notice_fails windows libpng "/deps/libpng/png.c"
 
+# --- Under Wine: one display and one prefix for zt.exe and the host tests -
+"$root/scripts/windows.sh" --session "$0" --under-wine "$linux_package" "$windows_package" "$work" ||
+    record FAILED "windows: the Wine session ran to its end"
+
+passes=$(grep -c '^ok: ' "$work/results" || true)
+failures=$(grep -c '^FAILED: ' "$work/results" || true)
+if [ "$failures" -gt 0 ]; then sed -n 's/^FAILED: /failed: /p' "$work/results"; fi
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
-
-# The Wine tests last: they print ctest's own summary.
-"$root/scripts/windows.sh" --test "$pkg/ZentiTintel.dll"

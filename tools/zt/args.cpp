@@ -32,7 +32,7 @@ Size parseSize(const std::string& text) {
 }
 
 std::string lowerExtension(const std::string& path) {
-    std::string e = std::filesystem::path(path).extension().string();
+    std::string e = std::filesystem::u8path(path).extension().string();
     for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return e;
 }

@@ -12,6 +12,7 @@
 #include "tools/zt/outputs.h"
 #include "tools/zt/plugin_host.h"
 #include "tools/zt/progress.h"
+#include "tools/zt/system.h"
 
 namespace zt::cli {
 namespace {
@@ -267,7 +268,7 @@ int runBench(const BenchOptions& o) {
     for (const std::string& s : o.sizes) sizes.push_back(parseSize(s));
     // Read by the plugin when it loads: switches on its stage queries.
     if (!o.json.empty()) requireWritableFolder(o.json);
-    ::setenv("FX_PASS_TIMES", "1", 1);
+    setEnvironment("FX_PASS_TIMES", "1");
     PluginHost plugin(o.plugin);
     PluginHost baseline(o.baseline);
 

@@ -10,7 +10,6 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <random>
 #include <set>
 #include <utility>
 
@@ -26,7 +25,7 @@
 #include "tools/zt/progress.h"
 #include "tools/zt/render.h"
 #include "tools/zt/subprocess.h"
-#include "tools/zt/system_info.h"
+#include "tools/zt/system.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -315,8 +314,7 @@ Row checkPictures(PluginHost& host, const std::vector<const PictureCase*>& cases
 Row checkCost(const CheckOptions& o, std::string& text, json& figures) {
     Row row("cost", "cost on this GPU");
     const fs::path program = host::runningProgram();
-    const fs::path scratch =
-        fs::temp_directory_path() / ("zt-check-" + std::to_string(std::random_device{}()) + "-bench.json");
+    const fs::path scratch = fs::temp_directory_path() / ("zt-check-" + std::to_string(processId()) + "-bench.json");
     std::vector<std::string> argv{program.string(), "bench", "--plugin", o.plugin, "--baseline", o.baseline,
                                   "--frames", std::to_string(o.frames), "--warmup", std::to_string(o.warmup),
                                   "--json", scratch.string()};
@@ -326,7 +324,7 @@ Row checkCost(const CheckOptions& o, std::string& text, json& figures) {
     try {
         ChildProcess child(argv, ChildProcess::Stream::Null, ChildProcess::Stream::Pipe, ChildProcess::Stream::Inherit);
         std::vector<uint8_t> buffer(4096);
-        for (size_t n; (n = readFully(child.outFd(), buffer.data(), buffer.size())) > 0;) {
+        for (size_t n; (n = child.readOut(buffer.data(), buffer.size())) > 0;) {
             text.append(reinterpret_cast<const char*>(buffer.data()), n);
         }
         status = child.wait();
@@ -481,7 +479,7 @@ int runCheck(const CheckOptions& o) {
     if (!o.json.empty()) requireWritableFolder(o.json);
     // The plugin's clock follows the host's time, so the same frame is the
     // same picture whenever and however fast it is drawn.
-    ::setenv("FX_DEMO_CLOCK", "1", 1);
+    setEnvironment("FX_DEMO_CLOCK", "1");
     PluginHost host(o.plugin);
     if (!o.writeReferences.empty()) return writeReferences(host, o);
 

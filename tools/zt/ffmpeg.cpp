@@ -46,6 +46,15 @@ std::string formatRate(double fps) {
 
 std::string sizeText(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
 
+// How a user of this system gets the ffmpeg programs.
+std::string howToGetFfmpeg() {
+#if defined(_WIN32)
+    return "get ffmpeg from ffmpeg.org and put ffmpeg.exe and ffprobe.exe in a folder on PATH";
+#else
+    return "install it (on Debian: apt-get install ffmpeg)";
+#endif
+}
+
 std::vector<std::string> readerArguments(const std::string& path, const VideoInfo& info, int width, int height,
                                          long maxFrames) {
     std::vector<std::string> a = {requireProgram("ffmpeg"), "-hide_banner", "-loglevel", "error", "-nostdin"};
@@ -74,8 +83,7 @@ std::vector<std::string> writerArguments(const std::string& path, const VideoFor
 
 std::string requireProgram(const std::string& name) {
     if (auto path = findProgram(name)) return *path;
-    throw failure("video needs the " + name +
-                  " program, which is not on PATH; install it (on Debian: apt-get install ffmpeg)");
+    throw failure("video needs the " + name + " program, which is not on PATH; " + howToGetFfmpeg());
 }
 
 VideoInfo probeVideo(const std::string& path) {
@@ -87,6 +95,8 @@ VideoInfo probeVideo(const std::string& path) {
     std::map<std::string, std::string> fields;
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);) {
+        // A Windows ffprobe ends its lines with "\r\n".
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         const auto eq = line.find('=');
         if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
     }
@@ -136,7 +146,7 @@ VideoReader::VideoReader(const std::string& path, const VideoInfo& info, int wid
 
 bool VideoReader::read(Frame& frame) {
     if (ended_) return false;
-    const size_t got = readFully(child_.outFd(), rows_.data(), rows_.size());
+    const size_t got = child_.readOut(rows_.data(), rows_.size());
     if (got == rows_.size()) {
         frame = frameFromStraight(rows_.data(), width_, height_);
         return true;
@@ -159,7 +169,7 @@ VideoWriter::VideoWriter(const std::string& path, const std::string& shownAs, co
 
 void VideoWriter::write(const Frame& frame) {
     straightFromFrame(frame, alpha_, rows_);
-    if (!writeAll(child_.inFd(), rows_.data(), rows_.size())) {
+    if (!child_.writeIn(rows_.data(), rows_.size())) {
         child_.closeIn();
         throw failure("ffmpeg stopped while writing " + shownAs_ + " (exit status " + std::to_string(child_.wait()) +
                       ")");

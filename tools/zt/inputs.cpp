@@ -1,11 +1,7 @@
 #include "tools/zt/inputs.h"
 
 #include <stb/stb_image.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -14,15 +10,14 @@
 #include "tools/zt/cli_error.h"
 #include "tools/zt/ffmpeg.h"
 #include "tools/zt/sequence_pattern.h"
+#include "tools/zt/system.h"
 
 namespace zt::cli {
 namespace {
 
 void requireReadable(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) throw failure("cannot read " + path + ": " + std::strerror(errno));
-    if (S_ISDIR(st.st_mode)) throw failure("cannot read " + path + ": it is a folder");
-    if (::access(path.c_str(), R_OK) != 0) throw failure("cannot read " + path + ": " + std::strerror(errno));
+    const std::string why = whyNotReadable(path);
+    if (!why.empty()) throw failure("cannot read " + path + ": " + why);
 }
 
 void chooseSize(const InputRequest& request, int ownWidth, int ownHeight, int& width, int& height) {
@@ -82,7 +77,7 @@ public:
 private:
     bool exists(unsigned long number) const {
         std::error_code ec;
-        return std::filesystem::is_regular_file(pattern_.fileName(number), ec);
+        return std::filesystem::is_regular_file(std::filesystem::u8path(pattern_.fileName(number)), ec);
     }
     SequencePattern pattern_;
     unsigned long first_ = 0;

@@ -1,12 +1,6 @@
 #include "tools/zt/outputs.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -16,6 +10,7 @@
 #include "tools/zt/cli_error.h"
 #include "tools/zt/ffmpeg.h"
 #include "tools/zt/sequence_pattern.h"
+#include "tools/zt/system.h"
 
 namespace fs = std::filesystem;
 
@@ -87,38 +82,39 @@ private:
 
 StagedFiles::~StagedFiles() {
     if (committed_) return;
-    for (const auto& [temp, target] : files_) ::unlink(temp.c_str());
+    std::error_code ignored;
+    for (const auto& [temp, target] : files_) fs::remove(fs::u8path(temp), ignored);
     // Innermost first; a folder that is not empty stays.
-    for (auto it = createdFolders_.rbegin(); it != createdFolders_.rend(); ++it) ::rmdir(it->c_str());
+    for (auto it = createdFolders_.rbegin(); it != createdFolders_.rend(); ++it) fs::remove(*it, ignored);
 }
 
 std::string StagedFiles::stage(const std::string& target) {
-    const fs::path t(target);
+    const fs::path t = fs::u8path(target);
     if (t.filename().empty()) throw usageError("\"" + target + "\" names a folder, not a file");
     const fs::path folder = t.parent_path().empty() ? fs::path(".") : t.parent_path();
-    makeFolders(folder.string());
+    makeFolders(folder);
     const std::string temp =
-        (folder / ("." + t.filename().string() + ".zt-" + std::to_string(::getpid()) + "-" +
-                   std::to_string(files_.size()) + ".part"))
+        (folder / fs::u8path("." + t.filename().string() + ".zt-" + std::to_string(processId()) + "-" +
+                             std::to_string(files_.size()) + ".part"))
             .string();
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) throw failure("cannot write to folder " + folder.string() + ": " + std::strerror(errno));
-    ::close(fd);
+    std::string why;
+    if (!createNewFile(temp, why)) throw failure("cannot write to folder " + folder.string() + ": " + why);
     files_.emplace_back(temp, target);
     return temp;
 }
 
 void StagedFiles::commit() {
     for (const auto& [temp, target] : files_) {
-        if (std::rename(temp.c_str(), target.c_str()) != 0) {
-            throw failure("cannot write " + target + ": " + std::strerror(errno));
-        }
+        // Replaces an existing target, on Windows too (std::rename does not
+        // there).
+        std::error_code error;
+        fs::rename(fs::u8path(temp), fs::u8path(target), error);
+        if (error) throw failure("cannot write " + target + ": " + error.message());
     }
     committed_ = true;
 }
 
-void StagedFiles::makeFolders(const std::string& folderText) {
-    const fs::path folder(folderText);
+void StagedFiles::makeFolders(const fs::path& folder) {
     std::vector<fs::path> missing;
     std::error_code ec;
     for (fs::path p = folder; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
@@ -126,10 +122,10 @@ void StagedFiles::makeFolders(const std::string& folderText) {
         if (p == p.parent_path()) break;
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (::mkdir(it->c_str(), 0755) == 0) {
-            createdFolders_.push_back(it->string());
-        } else if (errno != EEXIST) {
-            throw failure("cannot create folder " + it->string() + ": " + std::strerror(errno));
+        if (fs::create_directory(*it, ec)) {
+            createdFolders_.push_back(*it);
+        } else if (ec && ec != std::errc::file_exists) {
+            throw failure("cannot create folder " + it->string() + ": " + ec.message());
         }
     }
     if (!fs::is_directory(folder, ec)) throw failure("cannot write to " + folder.string() + ": not a folder");
@@ -170,10 +166,9 @@ std::unique_ptr<FrameSink> openOutput(const OutputRequest& request) {
 }
 
 void requireWritableFolder(const std::string& path) {
-    const fs::path folder = fs::path(path).parent_path().empty() ? fs::path(".") : fs::path(path).parent_path();
-    if (::access(folder.c_str(), W_OK) != 0) {
-        throw failure("cannot write to folder " + folder.string() + ": " + std::strerror(errno));
-    }
+    const fs::path folder = fs::u8path(path).parent_path().empty() ? fs::path(".") : fs::u8path(path).parent_path();
+    std::string why;
+    if (!canWriteIn(folder.string(), why)) throw failure("cannot write to folder " + folder.string() + ": " + why);
 }
 
 void writeFileAtomically(const std::string& path, const std::string& text) {

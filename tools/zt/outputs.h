@@ -4,6 +4,7 @@
 // failure leaves no partial output behind.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -56,10 +57,10 @@ public:
     void commit();
 
 private:
-    void makeFolders(const std::string& folder);
+    void makeFolders(const std::filesystem::path& folder);
 
     std::vector<std::pair<std::string, std::string>> files_;
-    std::vector<std::string> createdFolders_;
+    std::vector<std::filesystem::path> createdFolders_;
     bool committed_ = false;
 };
 

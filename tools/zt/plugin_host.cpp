@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "tools/zt/cli_error.h"
+#include "tools/zt/stage_clock.h"
 
 namespace zt::cli {
 namespace {
@@ -52,6 +53,7 @@ PluginHost::PluginHost(const std::string& libraryPath) {
     }
     plugin_ = host::PluginLibrary::open(libraryPath, error);
     if (!plugin_) throw failure("not an FFGL plugin library: " + error);
+    prepareStageTiming(*plugin_);
     const ffgl::PluginInfoRecord* info = plugin_->info();
     if (info == nullptr) throw failure("not an FFGL plugin library: " + libraryPath + " answers no info record");
     if (info->apiMajor != 2) {

@@ -1,9 +1,9 @@
 #include "tools/zt/progress.h"
 
-#include <unistd.h>
-
 #include <csignal>
 #include <string>
+
+#include "tools/zt/system.h"
 
 namespace zt::cli {
 namespace {
@@ -29,7 +29,7 @@ void installInterruptHandler() {
 bool interrupted() { return gInterrupted != 0; }
 
 Progress::Progress(long total, bool quiet)
-    : total_(total), enabled_(!quiet && ::isatty(STDERR_FILENO) == 1), start_(Clock::now()), lastDraw_(start_) {}
+    : total_(total), enabled_(!quiet && stderrIsTerminal()), start_(Clock::now()), lastDraw_(start_) {}
 
 Progress::~Progress() { finish(); }
 

@@ -10,6 +10,7 @@
 #include "tools/zt/outputs.h"
 #include "tools/zt/plugin_host.h"
 #include "tools/zt/progress.h"
+#include "tools/zt/system.h"
 
 namespace zt::cli {
 namespace {
@@ -42,6 +43,9 @@ double barPhaseAt(double startPhase, double bpm, double seconds) {
 
 int runRender(const RenderOptions& o) {
     const OutputKind kind = outputKind(o.output);
+    // The plugin's clock follows the clip's time, not how fast it renders:
+    // what moves with time moves as it will in the clip.
+    setEnvironment("FX_DEMO_CLOCK", "1");
     if (kind == OutputKind::Video) requireProgram("ffmpeg");
 
     InputRequest request;

@@ -5,6 +5,8 @@
 #include <chrono>
 
 #include "diagnostics/pass_stages.h"
+#include "host/plugin_library.h"
+#include "tools/zt/stage_hook.h"
 
 namespace zt::cli {
 namespace {
@@ -18,19 +20,25 @@ struct OpenStage {
 };
 
 std::vector<OpenStage>* gStages = nullptr;
-PFNGLBEGINQUERYPROC gRealBegin = nullptr;
-PFNGLENDQUERYPROC gRealEnd = nullptr;
+std::vector<OpenStage> gCollected;
 
-void GLAPIENTRY timedBegin(GLenum target, GLuint query) {
+}  // namespace
+
+namespace stage_hook {
+
+PFNGLBEGINQUERYPROC realBeginQuery = nullptr;
+PFNGLENDQUERYPROC realEndQuery = nullptr;
+
+void GLAPIENTRY timedBeginQuery(GLenum target, GLuint query) {
     if (target == GL_TIME_ELAPSED && gStages != nullptr) {
         glFinish();
         gStages->push_back(OpenStage{query, Clock::now(), 0.0});
     }
-    gRealBegin(target, query);
+    realBeginQuery(target, query);
 }
 
-void GLAPIENTRY timedEnd(GLenum target) {
-    gRealEnd(target);
+void GLAPIENTRY timedEndQuery(GLenum target) {
+    realEndQuery(target);
     if (target == GL_TIME_ELAPSED && gStages != nullptr && !gStages->empty()) {
         glFinish();
         OpenStage& s = gStages->back();
@@ -38,30 +46,17 @@ void GLAPIENTRY timedEnd(GLenum target) {
     }
 }
 
-template <typename F>
-void wrap(F& slot, F& real, F wrapper) {
-    if (slot != wrapper) real = slot;
-    slot = wrapper;
-}
+}  // namespace stage_hook
 
-template <typename F>
-void unwrap(F& slot, F real, F wrapper) {
-    if (slot == wrapper) slot = real;
-}
-
-std::vector<OpenStage> gCollected;
-
-}  // namespace
+void prepareStageTiming(const host::PluginLibrary& library) { stage_hook::routeLibrary(library.nativeHandle()); }
 
 StageClock::~StageClock() {
     gStages = nullptr;
-    unwrap(__glewBeginQuery, gRealBegin, &timedBegin);
-    unwrap(__glewEndQuery, gRealEnd, &timedEnd);
+    stage_hook::uninstall();
 }
 
 void StageClock::begin() {
-    wrap(__glewBeginQuery, gRealBegin, &timedBegin);
-    wrap(__glewEndQuery, gRealEnd, &timedEnd);
+    stage_hook::install();
     gCollected.clear();
     gStages = &gCollected;
 }

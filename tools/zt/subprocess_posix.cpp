@@ -38,7 +38,39 @@ int decodeStatus(int raw) {
     return 255;
 }
 
+// False when the reader went away (EPIPE) or another write error happened.
+bool writeAll(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Reads until `size` bytes or end of file; the count read.
+size_t readFully(int fd, uint8_t* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
 }  // namespace
+
+struct ChildProcess::Impl {
+    pid_t pid = -1;
+    int in = -1;
+    int out = -1;
+    int err = -1;
+    std::optional<int> status;
+};
 
 std::optional<std::string> findProgram(const std::string& name) {
     if (name.find('/') != std::string::npos) {
@@ -58,7 +90,8 @@ std::optional<std::string> findProgram(const std::string& name) {
     return std::nullopt;
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, Stream in, Stream out, Stream err) {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, Stream in, Stream out, Stream err)
+    : impl_(std::make_unique<Impl>()) {
     // A child that dies while we write to it must show as a write error,
     // not end this process.
     static const bool ignored = (::signal(SIGPIPE, SIG_IGN), true);
@@ -78,7 +111,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, Stream in, Stre
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     int childEnds[3] = {-1, -1, -1};
-    int* parentEnds[3] = {&in_, &out_, &err_};
+    int* parentEnds[3] = {&impl_->in, &impl_->out, &impl_->err};
     const Stream streams[3] = {in, out, err};
     int rc = 0;
     for (int fd = 0; fd < 3 && rc == 0; ++fd) {
@@ -100,74 +133,54 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, Stream in, Stre
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    if (rc == 0) rc = ::posix_spawn(&pid_, args[0], &actions, &attributes, args.data(), environ);
+    if (rc == 0) rc = ::posix_spawn(&impl_->pid, args[0], &actions, &attributes, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     for (int& fd : childEnds) closeFd(fd);
     if (rc != 0) {
-        pid_ = -1;
-        closeFd(in_);
-        closeFd(out_);
-        closeFd(err_);
+        impl_->pid = -1;
+        closeFd(impl_->in);
+        closeFd(impl_->out);
+        closeFd(impl_->err);
         throw failure("cannot start " + argv[0] + ": " + std::strerror(rc));
     }
 }
 
 ChildProcess::~ChildProcess() {
-    if (pid_ > 0 && !status_) stop();
-    closeFd(in_);
-    closeFd(out_);
-    closeFd(err_);
+    if (impl_->pid > 0 && !impl_->status) stop();
+    closeFd(impl_->in);
+    closeFd(impl_->out);
+    closeFd(impl_->err);
 }
 
-void ChildProcess::closeIn() { closeFd(in_); }
-void ChildProcess::closeOut() { closeFd(out_); }
+bool ChildProcess::writeIn(const uint8_t* data, size_t size) { return writeAll(impl_->in, data, size); }
+size_t ChildProcess::readOut(uint8_t* data, size_t size) { return readFully(impl_->out, data, size); }
+void ChildProcess::closeIn() { closeFd(impl_->in); }
+void ChildProcess::closeOut() { closeFd(impl_->out); }
 
 int ChildProcess::wait() {
-    if (status_) return *status_;
+    if (impl_->status) return *impl_->status;
     int raw = 0;
     pid_t r;
     do {
-        r = ::waitpid(pid_, &raw, 0);
+        r = ::waitpid(impl_->pid, &raw, 0);
     } while (r < 0 && errno == EINTR);
-    status_ = r == pid_ ? decodeStatus(raw) : 255;
-    return *status_;
+    impl_->status = r == impl_->pid ? decodeStatus(raw) : 255;
+    return *impl_->status;
 }
 
 void ChildProcess::stop() {
-    if (pid_ <= 0 || status_) return;
+    if (impl_->pid <= 0 || impl_->status) return;
     // Not SIGTERM: ffmpeg would then flush into a pipe nobody reads any more.
-    ::kill(pid_, SIGKILL);
+    ::kill(impl_->pid, SIGKILL);
     wait();
-}
-
-bool writeAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-size_t readFully(int fd, uint8_t* data, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    return done;
 }
 
 RunResult runCapture(const std::vector<std::string>& argv) {
     ChildProcess child(argv, ChildProcess::Stream::Null, ChildProcess::Stream::Pipe, ChildProcess::Stream::Pipe);
     RunResult result;
     // Both at once, so a child filling one pipe never waits on the other.
-    pollfd fds[2] = {{child.outFd(), POLLIN, 0}, {child.errFd(), POLLIN, 0}};
+    pollfd fds[2] = {{child.impl_->out, POLLIN, 0}, {child.impl_->err, POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
     int open = 2;
     while (open > 0) {
