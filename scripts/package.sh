@@ -63,8 +63,8 @@ rm -rf "$references"
 cmake --install "$windows" --prefix "$stage/$windows_name" --strip
 # The same made by the packaged DLL, through the packaged zt.exe under Wine.
 rm -rf "$stage/$windows_name/references"
-(cd "$stage/$windows_name" &&
-    "$root/scripts/windows.sh" --session wine ./zt.exe check --write-references references --quiet)
+"$root/scripts/windows.sh" --session wine "$stage/$windows_name/zt.exe" check \
+    --write-references "$stage/$windows_name/references" --quiet
 
 # Archives with fixed owners, order and times: the same build gives the same
 # bytes.

@@ -99,8 +99,12 @@ std::string operatingSystem() {
         const std::string number = std::to_string(info.dwMajorVersion) + "." + std::to_string(info.dwMinorVersion) +
                                    "." + std::to_string(info.dwBuildNumber);
         // Windows 11 still calls itself 10.0; its builds start at 22000.
-        if (info.dwMajorVersion == 10 && info.dwBuildNumber >= 22000) text = "Windows 11";
-        else if (info.dwMajorVersion == 10) text = "Windows 10";
+        const unsigned long release = info.dwMajorVersion * 10 + info.dwMinorVersion;
+        if (release == 100 && info.dwBuildNumber >= 22000) text = "Windows 11";
+        else if (release == 100) text = "Windows 10";
+        else if (release == 63) text = "Windows 8.1";
+        else if (release == 62) text = "Windows 8";
+        else if (release == 61) text = "Windows 7";
         text += " (" + number + ")";
     }
     // Wine says so, where a report is made under it.
