@@ -63,6 +63,11 @@ std::string caseResult(const std::string& out, const std::string& name) {
 
 TEST(Check, HoldsHereAndReportsWhatItChecked) {
     ScratchFolder folder;
+    // An earlier report in the folder, of a case that differed then.
+    fs::create_directory(folder / "report");
+    for (const char* earlier : {"check.txt", "motion.result.png", "motion.difference.png"}) {
+        std::ofstream(folder / ("report/" + std::string(earlier))) << "earlier\n";
+    }
     const auto r = zt::clitest::runTool(checkArgs({"--json", folder / "check.json", "--report", folder / "report"}));
     ASSERT_EQ(r.status, zt::cli::kExitSuccess) << r.out << r.err;
     for (const char* said : {"renderer    llvmpipe", "GLSL        4.", "builds on this driver  ok",
@@ -79,7 +84,8 @@ TEST(Check, HoldsHereAndReportsWhatItChecked) {
     const std::string json = readText(folder / "check.json");
     EXPECT_NE(json.find("\"ok\": true"), std::string::npos) << json;
     EXPECT_EQ(json.find("\"ok\": false"), std::string::npos) << json;
-    // A report of a check that holds has nothing to show but the table.
+    // A report of a check that holds has nothing to show but the table; it
+    // replaced the earlier one whole.
     EXPECT_EQ(folder.contents(), (std::set<std::string>{"check.json", "report", "report/check.txt",
                                                         "report/check.json", "report/plugin-log.txt"}));
     EXPECT_EQ(readText(folder / "report/check.txt"), r.out.substr(0, r.out.rfind("report written")));
@@ -150,6 +156,13 @@ TEST(Check, UsageErrorsAreRefused) {
     const auto partial = zt::clitest::runTool({"check", "--write-references", folder / "r", "--case", "motion"});
     EXPECT_EQ(partial.status, zt::cli::kExitUsage) << partial.err;
     EXPECT_TRUE(folder.contents().empty());
+    // A report goes into a folder of its own, or one an earlier report made.
+    std::ofstream(folder / "notes.txt") << "mine\n";
+    const auto foreign = zt::clitest::runTool(checkArgs({"--report", folder.path().string()}));
+    EXPECT_EQ(foreign.status, zt::cli::kExitUsage);
+    EXPECT_NE(foreign.err.find("it holds notes.txt"), std::string::npos) << foreign.err;
+    EXPECT_EQ(foreign.out, "");
+    EXPECT_EQ(folder.contents(), std::set<std::string>{"notes.txt"});
 }
 
 // The references in the tree are what the plugin draws: a change to the

@@ -407,28 +407,70 @@ json rowJson(const Row& r) {
             {"problems", r.problems}};
 }
 
+// The files a report is made of; a folder holding anything else is no report.
+bool isReportFile(const std::string& name) {
+    for (const char* whole : {"check.txt", "check.json", "plugin-log.txt"}) {
+        if (name == whole) return true;
+    }
+    for (const std::string end : {".result.png", ".reference.png", ".difference.png"}) {
+        if (name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0) return true;
+    }
+    return false;
+}
+
 // The report folder: everything that was printed, the JSON, the plugin's
-// log and each differing case's pictures, all or nothing.
-void writeReport(const std::string& folder, const std::string& text, const json& document,
+// log and each differing case's pictures, all or nothing. It replaces an
+// earlier report there as a whole, so no picture of a case that now holds is
+// left behind; a folder holding anything else is not touched.
+// The files of an earlier report in `folder`. Throws a usage CliError when
+// the folder is a file or holds anything no report does.
+std::vector<fs::path> earlierReport(const std::string& folderText) {
+    const fs::path folder = fs::u8path(folderText);
+    std::vector<fs::path> earlier;
+    std::error_code error;
+    if (!fs::exists(folder, error)) return earlier;
+    if (!fs::is_directory(folder, error)) throw usageError("cannot write the report to " + folderText + ": a file");
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().u8string();
+        if (!entry.is_regular_file(error) || !isReportFile(name)) {
+            throw usageError("will not write the report into " + folderText + ": it holds " + name +
+                             ", which no report does; name a new folder");
+        }
+        earlier.push_back(entry.path());
+    }
+    return earlier;
+}
+
+void writeReport(const std::string& folderText, const std::string& text, const json& document,
                  const std::vector<std::string>& log, const std::vector<CaseResult>& results) {
+    const fs::path folder = fs::u8path(folderText);
+    const std::vector<fs::path> earlier = earlierReport(folderText);
+    std::error_code error;
     StagedFiles files;
+    std::vector<fs::path> written;
+    auto stage = [&](const std::string& name) {
+        written.push_back(folder / fs::u8path(name));
+        return files.stage(written.back().u8string());
+    };
     auto writeText = [&](const std::string& name, const std::string& content) {
-        const std::string temp = files.stage((fs::path(folder) / name).string());
-        std::ofstream out(temp, std::ios::binary);
+        std::ofstream out(fs::u8path(stage(name)), std::ios::binary);
         out << content;
-        if (!out.flush()) throw failure("cannot write " + (fs::path(folder) / name).string());
+        if (!out.flush()) throw failure("cannot write " + (folder / fs::u8path(name)).u8string());
     };
     writeText("check.txt", text);
     writeText("check.json", document.dump(2) + "\n");
     writeText("plugin-log.txt", joined(log, "\n") + (log.empty() ? "" : "\n"));
     for (const CaseResult& r : results) {
         if (r.ok) continue;
-        const fs::path base = fs::path(folder) / r.pictureCase->name;
-        writeFramePng(files.stage(base.string() + ".result.png"), r.result);
-        if (r.reference.width > 0) writeFramePng(files.stage(base.string() + ".reference.png"), r.reference);
-        if (r.difference.width > 0) writeFramePng(files.stage(base.string() + ".difference.png"), r.difference);
+        const std::string name = r.pictureCase->name;
+        writeFramePng(stage(name + ".result.png"), r.result);
+        if (r.reference.width > 0) writeFramePng(stage(name + ".reference.png"), r.reference);
+        if (r.difference.width > 0) writeFramePng(stage(name + ".difference.png"), r.difference);
     }
     files.commit();
+    for (const fs::path& old : earlier) {
+        if (std::find(written.begin(), written.end(), old) == written.end()) fs::remove(old, error);
+    }
 }
 
 int writeReferences(PluginHost& host, const CheckOptions& o) {
@@ -477,6 +519,7 @@ int runCheck(const CheckOptions& o) {
     for (const std::string& s : o.sizes) parseSize(s);
     if (o.frames < 1 || o.warmup < 0) throw usageError("the cost needs at least one measured frame");
     if (!o.json.empty()) requireWritableFolder(o.json);
+    if (!o.report.empty()) earlierReport(o.report);
     // The plugin's clock follows the host's time, so the same frame is the
     // same picture whenever and however fast it is drawn.
     setEnvironment("FX_DEMO_CLOCK", "1");
