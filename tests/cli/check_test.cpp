@@ -127,6 +127,23 @@ TEST(Check, FailsNamingTheCaseWhereThePluginDrawsOtherwise) {
     }
 }
 
+// Another FFGL plugin: the cases that need parameters it lacks are not drawn
+// and say why; the rest are drawn and compared; the checks all run.
+TEST(Check, CasesAPluginCannotDrawFailAloneAndTheOthersRun) {
+    ScratchFolder folder;
+    const auto r = zt::clitest::runTool(checkArgs({"--plugin", ZT_PASSTHROUGH_PATH, "--references",
+                                                   fs::path(ZT_PLUGIN_PATH).parent_path() / "references", "--case",
+                                                   "look-default", "--case", "person"}));
+    EXPECT_EQ(r.status, zt::cli::kExitFailure) << r.out << r.err;
+    EXPECT_EQ(caseResult(r.out, "look-default"), "DIFFERS") << r.out;
+    EXPECT_EQ(caseResult(r.out, "person"), "DIFFERS") << r.out;
+    EXPECT_NE(r.out.find("person             DIFFERS not drawn: the plugin has no parameter \"Scope\""), std::string::npos)
+        << r.out;
+    for (const char* said : {"builds on this driver  ok", "host contract          ok", "cost on this GPU       ok"}) {
+        EXPECT_NE(r.out.find(said), std::string::npos) << said << " not in\n" << r.out;
+    }
+}
+
 TEST(Check, RefusesADriverWithoutOpenGL41CoreInOneSentence) {
     struct Driver {
         const char* what;

@@ -160,9 +160,13 @@ std::pair<Row, Row> checkBuildsAndContract(PluginHost& host, std::vector<std::st
     for (size_t k = 0; k < steps.size(); ++k) {
         const BuildStep& step = steps[k];
         if (k == steps.size() / 2) {
-            width = kCheckWidth * 5 / 6;
-            height = kCheckHeight * 5 / 6;
-            host.resize(width, height);
+            try {
+                host.resize(kCheckWidth * 5 / 6, kCheckHeight * 5 / 6);
+                width = kCheckWidth * 5 / 6;
+                height = kCheckHeight * 5 / 6;
+            } catch (const CliError& e) {
+                builds.problems.push_back(e.what());
+            }
             ++calls;
         }
         host.setPendingHostError(k % 2 == 1 ? GL_INVALID_OPERATION : 0);
@@ -186,6 +190,7 @@ std::pair<Row, Row> checkBuildsAndContract(PluginHost& host, std::vector<std::st
                 }
             }
         } catch (const CliError& e) {
+            if (interrupted()) throw;
             builds.problems.push_back(step.name + ": " + e.what());
         }
         collectLog(step.name);
@@ -194,7 +199,8 @@ std::pair<Row, Row> checkBuildsAndContract(PluginHost& host, std::vector<std::st
     }
     host.setPendingHostError(0);
     builds.ok = builds.problems.empty();
-    builds.detail = builds.ok ? std::to_string(steps.size()) + " settings drawn, " + std::to_string(kFramesPerStep) +
+    builds.detail = builds.ok ? std::to_string(steps.size()) + (steps.size() == 1 ? " setting" : " settings") +
+                                    " drawn, " + std::to_string(kFramesPerStep) +
                                     " frames each: no compile, link or frame failure"
                               : std::to_string(builds.problems.size()) + " failed: " + builds.problems.front();
     contract.ok = contract.problems.empty();
@@ -208,7 +214,7 @@ std::pair<Row, Row> checkBuildsAndContract(PluginHost& host, std::vector<std::st
 // --- same pictures as here -------------------------------------------------
 
 std::optional<Frame> readReference(const std::string& folder, const PictureCase& c, std::string& why) {
-    const std::string path = (fs::path(folder) / (c.name + ".png")).string();
+    const std::string path = (fs::u8path(folder) / fs::u8path(c.name + ".png")).u8string();
     try {
         return readImage(path);
     } catch (const CliError& e) {
@@ -266,10 +272,12 @@ CaseResult compareCase(const PictureCase& c, Frame result, const Frame* base, co
     return r;
 }
 
-// Renders every case; the debris cases share one render without pieces.
-template <typename Each>
+// Renders every case; the debris cases share one render without pieces. A
+// case the plugin cannot draw (a parameter or label it lacks, a failed frame)
+// goes to `failed`; an interruption ends them all.
+template <typename Each, typename Failed>
 void renderCases(PluginHost& host, const std::vector<const PictureCase*>& cases, Progress& progress, long& done,
-                 Each each) {
+                 Each each, Failed failed) {
     auto frameDone = [&](Frame&) {
         if (interrupted()) throw failure("interrupted");
         progress.update(++done);
@@ -277,22 +285,37 @@ void renderCases(PluginHost& host, const std::vector<const PictureCase*>& cases,
     std::map<std::vector<std::string>, Frame> bases;
     for (const PictureCase* chosen : cases) {
         const PictureCase& c = *chosen;
-        const Frame* base = nullptr;
-        if (!c.pieceSets.empty()) {
-            auto found = bases.find(c.sets);
-            if (found == bases.end()) found = bases.emplace(c.sets, renderPictureCase(host, c, false, frameDone)).first;
-            base = &found->second;
+        try {
+            const Frame* base = nullptr;
+            if (!c.pieceSets.empty()) {
+                auto found = bases.find(c.sets);
+                if (found == bases.end()) {
+                    found = bases.emplace(c.sets, renderPictureCase(host, c, false, frameDone)).first;
+                }
+                base = &found->second;
+            }
+            each(c, renderPictureCase(host, c, true, frameDone), base);
+        } catch (const CliError& e) {
+            if (interrupted()) throw;
+            failed(c, e);
         }
-        each(c, renderPictureCase(host, c, true, frameDone), base);
     }
 }
 
 Row checkPictures(PluginHost& host, const std::vector<const PictureCase*>& cases, const std::string& folder,
                   std::vector<CaseResult>& results, Progress& progress, long& done) {
     Row row("pictures", "same pictures as here");
-    renderCases(host, cases, progress, done, [&](const PictureCase& c, Frame result, const Frame* base) {
-        results.push_back(compareCase(c, std::move(result), base, folder));
-    });
+    renderCases(
+        host, cases, progress, done,
+        [&](const PictureCase& c, Frame result, const Frame* base) {
+            results.push_back(compareCase(c, std::move(result), base, folder));
+        },
+        [&](const PictureCase& c, const CliError& e) {
+            CaseResult r;
+            r.pictureCase = &c;
+            r.detail = std::string("not drawn: ") + e.what();
+            results.push_back(r);
+        });
     std::vector<std::string> failed;
     for (const CaseResult& r : results) {
         if (!r.ok) {
@@ -371,7 +394,7 @@ Row checkCost(const CheckOptions& o, std::string& text, json& figures) {
 // --- output -----------------------------------------------------------------
 
 std::string referencesMadeBy(const std::string& folder) {
-    std::ifstream in(fs::path(folder) / kMadeByFile);
+    std::ifstream in(fs::u8path(folder) / kMadeByFile);
     std::string first;
     std::getline(in, first);
     return first;
@@ -478,12 +501,18 @@ int writeReferences(PluginHost& host, const CheckOptions& o) {
     long done = 0;
     const std::vector<const PictureCase*> cases = chosenCases({});
     Progress progress(caseFrames(cases), o.quiet);
-    renderCases(host, cases, progress, done, [&](const PictureCase& c, Frame result, const Frame*) {
-        writeFramePng(files.stage((fs::path(o.writeReferences) / (c.name + ".png")).string()), result);
-    });
+    renderCases(
+        host, cases, progress, done,
+        [&](const PictureCase& c, Frame result, const Frame*) {
+            writeFramePng(files.stage((fs::u8path(o.writeReferences) / fs::u8path(c.name + ".png")).u8string()),
+                          result);
+        },
+        [](const PictureCase& c, const CliError& e) {
+            throw CliError(e.code(), "cannot draw the case " + c.name + ": " + e.what());
+        });
     progress.finish();
-    const std::string made = files.stage((fs::path(o.writeReferences) / kMadeByFile).string());
-    std::ofstream out(made, std::ios::binary);
+    const std::string made = files.stage((fs::u8path(o.writeReferences) / kMadeByFile).u8string());
+    std::ofstream out(fs::u8path(made), std::ios::binary);
     const host::GLContext& gl = host.context();
     out << host.name() << " " << host.version() << " on " << gl.renderer() << " (" << gl.versionText() << ")\n";
     if (!out.flush()) throw failure("cannot write " + o.writeReferences);
@@ -527,7 +556,7 @@ int runCheck(const CheckOptions& o) {
     if (!o.writeReferences.empty()) return writeReferences(host, o);
 
     const std::string references =
-        o.references.empty() ? (fs::path(o.plugin).parent_path() / kReferencesFolder).string() : o.references;
+        o.references.empty() ? (fs::u8path(o.plugin).parent_path() / kReferencesFolder).u8string() : o.references;
     const host::GLContext& gl = host.context();
     std::string text;
     auto say = [&](const std::string& s) {
