@@ -144,6 +144,36 @@ TEST(Check, CasesAPluginCannotDrawFailAloneAndTheOthersRun) {
     }
 }
 
+// Plugins that break what the shipped one keeps: a program that does not
+// compile, a texture left bound and NaN drawn. Each row names what it saw.
+TEST(Check, NamesWhatABrokenOrCarelessPluginDoes) {
+    struct Plugin {
+        const char* what;
+        const char* path;
+        std::string failed;              // the summary on standard error
+        std::vector<std::string> said;   // in the table and the problem lists
+    };
+    const std::vector<Plugin> plugins = {
+        {"a program that does not compile", ZT_BROKEN_PATH,
+         "4 checks failed: builds on this driver, same pictures as here, host contract, cost on this GPU",
+         {"builds on this driver  FAILED  ZT Broken could not make an instance",
+          "instantiate: Fragment Shader error: ", "host contract          not run"}},
+        {"a texture left bound and NaN drawn", ZT_CARELESS_PATH,
+         "2 checks failed: same pictures as here, host contract",
+         {"builds on this driver  ok", "defaults: pixel (0, 0) = (-nan", "is not finite premultiplied colour",
+          "defaults: process: texture unit 0: GL_TEXTURE_BINDING_2D is"}},
+    };
+    for (const Plugin& p : plugins) {
+        SCOPED_TRACE(p.what);
+        ScratchFolder folder;
+        const auto r = zt::clitest::runTool(checkArgs({"--plugin", p.path, "--case", "look-default", "--report",
+                                                       folder / "report"}));
+        EXPECT_EQ(r.status, zt::cli::kExitFailure);
+        EXPECT_NE(r.err.find(p.failed), std::string::npos) << r.err;
+        for (const std::string& s : p.said) EXPECT_NE(r.out.find(s), std::string::npos) << s << " not in\n" << r.out;
+    }
+}
+
 TEST(Check, RefusesADriverWithoutOpenGL41CoreInOneSentence) {
     struct Driver {
         const char* what;
