@@ -22,8 +22,28 @@ endfunction()
 # The README and the notices, at the top of the install; called once every
 # shipped binary is known.
 function(zt_install_package_documents)
-    configure_file(${PROJECT_SOURCE_DIR}/packaging/README.txt.in ${CMAKE_BINARY_DIR}/README.txt @ONLY)
-    install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
+    # One README.txt per platform; the parts both say are written once.
+    set(readme ${PROJECT_SOURCE_DIR}/packaging/readme)
+    file(READ ${readme}/effect.txt ZT_README_EFFECT)
+    file(READ ${readme}/check.txt ZT_README_CHECK)
+    file(READ ${readme}/parameters.txt ZT_README_PARAMETERS)
+    if(WIN32)
+        set(template ${PROJECT_SOURCE_DIR}/packaging/README-windows.txt.in)
+        set(ZT_README_TITLE "Zenti Tintel ${PROJECT_VERSION} for Windows")
+    else()
+        set(template ${PROJECT_SOURCE_DIR}/packaging/README-linux.txt.in)
+        set(ZT_README_TITLE "Zenti Tintel ${PROJECT_VERSION} for Linux")
+    endif()
+    string(LENGTH "${ZT_README_TITLE}" title_length)
+    string(REPEAT "=" ${title_length} ZT_README_RULE)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${readme}/effect.txt ${readme}/check.txt
+                                                                   ${readme}/parameters.txt)
+    configure_file(${template} ${CMAKE_BINARY_DIR}/README.txt @ONLY)
+    # The licence and the changes, named so Windows opens them as text.
+    configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt COPYONLY)
+    configure_file(${PROJECT_SOURCE_DIR}/CHANGES ${CMAKE_BINARY_DIR}/CHANGES.txt COPYONLY)
+    install(FILES ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/LICENSE.txt ${CMAKE_BINARY_DIR}/CHANGES.txt
+            DESTINATION .)
 
     get_property(lines GLOBAL PROPERTY ZT_SHIPPED_LINES)
     list(APPEND lines "ours \"${PROJECT_SOURCE_DIR}\"" "ours \"${CMAKE_BINARY_DIR}\"")

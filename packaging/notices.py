@@ -26,6 +26,7 @@ The manifest, written by the build (cmake/Packaging.cmake), has lines
 import argparse
 import configparser
 import fnmatch
+import glob
 import os
 import re
 import shlex
@@ -264,6 +265,77 @@ def notice_text(component, packages):
     return None
 
 
+def paragraphs(text):
+    """The blank-line separated paragraphs of a machine-readable copyright file."""
+    return [p.strip("\n") for p in re.split(r"\n[ \t]*\n", text) if p.strip()]
+
+
+def field(paragraph, name):
+    """A field's value, its continuation lines joined with spaces; None when absent."""
+    match = re.search(rf"^{name}:(.*(?:\n[ \t].*)*)", paragraph, re.M)
+    return " ".join(match.group(1).split()) if match else None
+
+
+def licence_names(expression):
+    """The licence short names of a License field's first line: "GPL-2+ or Expat"."""
+    return [n for n in re.split(r"\s+(?:or|and)\s+|,\s*", expression.split("\n")[0].strip()) if n]
+
+
+def applicable_text(text, used_in_tree):
+    """The notice without the parts about files the package does not hold.
+
+    In a machine-readable copyright file each file is covered by the last
+    Files paragraph whose patterns match it. For a source tree the build
+    compiled from (`used_in_tree`: the paths it used, relative to the tree),
+    only the paragraphs covering those files are kept; for a Debian package,
+    whose files cannot be mapped back to the source, only the paragraphs
+    about its packaging (debian/*) go. License paragraphs no kept paragraph
+    names go too. Returns the text and the licence of the files it covers,
+    the whole package's (Files: *) first.
+    """
+    parts = paragraphs(text)
+    if not parts or field(parts[0], "Format") is None:
+        return text, "see below"
+    header, rest = parts[0], parts[1:]
+    files = [p for p in rest if field(p, "Files") is not None]
+    if used_in_tree is not None:
+        kept_ids = set()
+        for path in used_in_tree:
+            covering = [i for i, p in enumerate(files)
+                        if any(fnmatch.fnmatchcase(path, pattern) for pattern in field(p, "Files").split())]
+            if covering:
+                kept_ids.add(covering[-1])
+        kept = [p for i, p in enumerate(files) if i in kept_ids]
+    else:
+        kept = [p for p in files if not all(pattern.startswith("debian/") for pattern in field(p, "Files").split())]
+    named = set()
+    for p in kept:
+        named.update(licence_names(re.search(r"^License:(.*)", p, re.M).group(1)))
+    licences = [p for p in rest if field(p, "Files") is None and field(p, "License") is not None
+                and licence_names(re.search(r"^License:(.*)", p, re.M).group(1))[0] in named]
+    whole = next((p for p in kept if field(p, "Files").split() == ["*"]), kept[0] if kept else None)
+    licence = " ".join(re.search(r"^License:(.*)", whole, re.M).group(1).split()) if whole else "see below"
+    return "\n\n".join([header] + kept + licences) + "\n", licence
+
+
+def upstream_version(package):
+    """The upstream part of an installed Debian package's version: 2.2.0 of 1:2.2.0-4+b1."""
+    version = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", package], capture_output=True,
+                             text=True).stdout.strip()
+    return re.sub(r"^\d+:", "", version).rsplit("-", 1)[0] if version else ""
+
+
+def tree_version(folder):
+    """What the fetch recorded beside the sources of a tree: FOLDER.version, or
+    a SUBFOLDER.version inside it where the sources sit one level down."""
+    folder = folder.rstrip("/")
+    for candidate in [folder + ".version"] + sorted(glob.glob(os.path.join(folder, "*.version"))):
+        if os.path.isfile(candidate):
+            with open(candidate) as f:
+                return f.read().strip()
+    return ""
+
+
 def build(manifest, components_path, title):
     ships, trees, ours = read_manifest(manifest)
     if not ships:
@@ -297,29 +369,56 @@ def build(manifest, components_path, title):
                         f"component of {components_path}: add it with its licence notice, or with why its terms "
                         f"ask for none")
 
+    # component name -> paths used inside the source trees it was compiled from
+    tree_paths = defaultdict(list)
+    for paths in uses.values():
+        for path in paths:
+            for c in components:
+                for tree in c["trees"]:
+                    if tree in trees and inside(path, trees[tree]):
+                        tree_paths[c["name"]].append(os.path.relpath(path, trees[tree]))
+
     texts = {}
+    licences = {}
+    versions = {}
     for c in components:
         if c["name"] in found and c["notice"]:
-            texts[c["name"]] = notice_text(c, packages_of[c["name"]])
-            if texts[c["name"]] is None:
+            text = notice_text(c, packages_of[c["name"]])
+            if text is None:
                 problems.append(f"no licence text for {c['name']}: none of {' '.join(c['notice'])} exists")
+                continue
+            texts[c["name"]], licences[c["name"]] = applicable_text(text, tree_paths.get(c["name"]))
+            found_versions = {upstream_version(p) for p in packages_of[c["name"]]}
+            found_versions |= {tree_version(trees[t]) for t in c["trees"] if t in trees and c["name"] in tree_paths}
+            versions[c["name"]] = ", ".join(sorted(v for v in found_versions if v)) or "-"
     if problems:
         raise Failure("\n".join(problems))
 
     rule = "=" * 78
-    out = [f"Third-party notices for {title}", "",
-           "The files of this package contain, or load at run time, the third-party",
-           "components below. Each is listed with the files that use it, and its",
-           "licence terms follow.", ""]
     noticed = [c for c in components if c["name"] in found and c["notice"]]
     unnoticed = [c for c in components if c["name"] in found and c["none"]]
-    for c in noticed:
-        out += [rule, c["name"] + (f": {c['about']}" if c["about"] else "")]
+    out = [f"Third-party notices for {title}", "",
+           "The files of this package contain, or load at run time, the third-party",
+           "components below. Each section lists the files that use it, then its",
+           "licence terms.", ""]
+    table = [("Component", "Version", "Licence", "Below")]
+    for number, c in enumerate(noticed, 1):
+        table.append((c["name"], versions[c["name"]], licences[c["name"]], f"section {number}"))
+    widths = [max(len(row[i]) for row in table) for i in range(3)]
+    for row in table:
+        out.append("  " + "  ".join(cell.ljust(widths[i]) for i, cell in enumerate(row[:3])) + "  " + row[3])
+    if unnoticed:
+        out += [""] + textwrap.wrap("Also used, under terms that ask for no notice here: " +
+                                    ", ".join(c["name"] for c in unnoticed) + f" (section {len(noticed) + 1}).",
+                                    78, break_on_hyphens=False)
+    out.append("")
+    for number, c in enumerate(noticed, 1):
+        out += [rule, f"{number}. {c['name']}" + (f": {c['about']}" if c["about"] else "")]
         for name, how in sorted(found[c["name"]].items()):
             out.append(f"  {name}: {'; '.join(sorted(how))}")
         out += [rule, "", texts[c["name"]]]
     if unnoticed:
-        out += [rule, "Also used, under terms that ask for no notice here:", rule, ""]
+        out += [rule, f"{len(noticed) + 1}. Also used, under terms that ask for no notice here:", rule, ""]
         for c in unnoticed:
             files = ", ".join(sorted(found[c["name"]]))
             line = f"- {c['name']}" + (f" ({c['about']})" if c["about"] else "") + f", used by {files}: {c['none']}."

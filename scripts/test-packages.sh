@@ -220,7 +220,7 @@ check "linux: unpacks into $name/" only_folder "$work/linux" "$name"
 # zt check's reference pictures: one per file the tree keeps.
 references=$(cd "$root/packaging/references" && ls)
 check "linux: holds the programs, the plugins, the references and the documents" same_files "$pkg" \
-    README.txt THIRD_PARTY_NOTICES.txt bin/zt bin/zt-showcase \
+    README.txt CHANGES.txt LICENSE.txt THIRD_PARTY_NOTICES.txt bin/zt bin/zt-showcase \
     lib/zenti-tintel/ZentiTintel.so lib/zenti-tintel/zt_passthrough.so \
     $(sed 's|^|lib/zenti-tintel/references/|' <<<"$references")
 
@@ -265,8 +265,7 @@ zt_bench() { in_package "$pkg/bin/zt" bench --size 32x18 --frames 1 --warmup 0 -
 check "linux: zt bench finds the packaged baseline" zt_bench
 zt_check() { in_package "$pkg/bin/zt" check --size 32x18 --frames 1 --warmup 0 --quiet; }
 check "linux: zt check holds with the packaged references" zt_check
-readme_parameters() {
-    # Every parameter zt list shows, by its display name, in the README's table.
+readme_parameters() {  # README: every parameter zt list shows, by its display name, in its table
     local names
     names=$(awk '$1 ~ /^[0-9]+$/ {print $2}' "$work/list.txt")
     [ "$(wc -l <<<"$names")" -eq 21 ] || {
@@ -274,10 +273,36 @@ readme_parameters() {
         return 1
     }
     local n
-    for n in $names; do contains "$pkg/README.txt" "  ${n//_/ } " || return 1; done
-    contains "$pkg/README.txt" "Zenti Tintel $version" "OpenGL 4.1" "Extra Effects"
+    for n in $names; do contains "$1" "  ${n//_/ } " || return 1; done
+    contains "$1" "Zenti Tintel $version" "OpenGL 4.1" "Why don't I see particles" "Alpha (ZentAlpha)"
 }
-check "linux: the README names every parameter" readme_parameters
+# What a README must not say: another platform's commands or files.
+says_none_of() {  # FILE TEXT...
+    local file=$1
+    shift
+    local text
+    for text in "$@"; do
+        if grep -qF -- "$text" "$file"; then
+            echo "$file says \"$text\": $(grep -F -- "$text" "$file" | head -1)"
+            return 1
+        fi
+    done
+}
+ours() {  # FOLDER: the licence and the changes
+    cmp "$1/LICENSE.txt" "$root/LICENSE" && cmp "$1/CHANGES.txt" "$root/CHANGES" &&
+        contains "$1/LICENSE.txt" "MIT License" && contains "$1/CHANGES.txt" "$version ("
+}
+check "linux: the README names every parameter" readme_parameters "$pkg/README.txt"
+linux_readme() {
+    contains "$pkg/README.txt" "Zenti Tintel $version for Linux" "sudo apt install libglew2.2 libpng16-16" &&
+        says_none_of "$pkg/README.txt" zt.exe .dll "Extra Effects" '\'
+}
+check "linux: the README is for Linux, with its packages in one apt line" linux_readme
+check "linux: the licence and the changes" ours "$pkg"
+# What the READMEs tell a reader to type works, with the packaged zt, and a
+# render asking for particles shows them.
+check "linux: the README examples run and show what they say" \
+    python3 "$root/scripts/readme_examples.py" "$pkg/bin/zt" "$root/README.md" "$pkg/README.txt"
 check "linux: the notices cover what the files use" contains "$pkg/THIRD_PARTY_NOTICES.txt" \
     "Zenti Tintel $version" GLEW libpng stb CLI11 "JSON for Modern C++" "bin/zt:" "lib/zenti-tintel/ZentiTintel.so:"
 
@@ -288,9 +313,16 @@ unzip -q "$windows_package" -d "$work/windows"
 pkg=$work/windows/$name
 check "windows: unpacks into $name/" only_folder "$work/windows" "$name"
 check "windows: holds the DLL, zt.exe, its baseline, the references and the documents" same_files "$pkg" \
-    ZentiTintel.dll zt.exe zt_passthrough.dll README.txt THIRD_PARTY_NOTICES.txt \
+    ZentiTintel.dll zt.exe zt_passthrough.dll README.txt CHANGES.txt LICENSE.txt THIRD_PARTY_NOTICES.txt \
     $(sed 's|^|references/|' <<<"$references")
-check "windows: the README is the Linux package's" cmp "$pkg/README.txt" "$work/linux/$linux_name/README.txt"
+check "windows: the README names every parameter" readme_parameters "$pkg/README.txt"
+windows_readme() {
+    contains "$pkg/README.txt" "Zenti Tintel $version for Windows" "Extra Effects" "rescan" "64-bit" "quarantine" \
+        'Documents\ZentFX\perf.log' "To uninstall" "zt.exe check --report zt-report" &&
+        says_none_of "$pkg/README.txt" bin/zt "apt " .so lib/zenti-tintel
+}
+check "windows: the README is for Windows, with its troubleshooting" windows_readme
+check "windows: the licence and the changes" ours "$pkg"
 check "windows: the notices cover what the files contain" contains "$pkg/THIRD_PARTY_NOTICES.txt" \
     "Zenti Tintel $version" "The OpenGL Extension Wrangler Library" "the PNG reference library" \
     "the zlib compression library" "stb_image" "the command-line parser of zt" "JSON for Modern C++" MinGW-w64 \

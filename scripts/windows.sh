@@ -169,15 +169,17 @@ fetch_sources() {
         mkdir -p "$folder" "$apt_dir/$package"
         (cd "$apt_dir/$package" && apt-get "${options[@]}" -qq source --download-only --tar-only "$package")
         tar -xf "$apt_dir/$package"/*.orig.tar.* -C "$folder" --strip-components=1
+        # The upstream version, from the tarball's name, for the notices.
+        basename "$apt_dir/$package"/*.orig.tar.* | sed 's/^[^_]*_//; s/\.orig\.tar\..*$//' >"$folder.version"
     done
     rm -rf "$apt_dir"
 }
 # stb's headers are included as <stb/...>, as Debian's libstb-dev installs
 # them: its folder is the include folder's stb/.
 missing=()
-[ -f "$deps/glew/src/glew.c" ] || missing+=(glew "$deps/glew")
-[ -f "$deps/libpng/png.c" ] || missing+=(libpng1.6 "$deps/libpng")
-[ -f "$deps/stb/stb/stb_image.h" ] || missing+=(libstb "$deps/stb/stb")
+[ -f "$deps/glew/src/glew.c" ] && [ -f "$deps/glew.version" ] || missing+=(glew "$deps/glew")
+[ -f "$deps/libpng/png.c" ] && [ -f "$deps/libpng.version" ] || missing+=(libpng1.6 "$deps/libpng")
+[ -f "$deps/stb/stb/stb_image.h" ] && [ -f "$deps/stb/stb.version" ] || missing+=(libstb "$deps/stb/stb")
 if [ ${#missing[@]} -gt 0 ]; then fetch_sources "${missing[@]}"; fi
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
