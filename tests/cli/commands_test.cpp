@@ -60,6 +60,8 @@ TEST(Commands, EachAnswersWithItsStatusAndMessage) {
         {{"check", "--write-references", "@r", "--case", "x"}, kUsage, Stream::Err, "cannot be given together"},
         {{"list", "--frames", "2"}, kUsage, Stream::Err, "unknown option --frames\nRun 'zt help list'"},
         {{}, kUsage, Stream::Err, "give a command: list, render, bench, check or help\nRun 'zt help'"},
+        {{"list", "--plugin", "@none.so"}, zt::cli::kExitFailure, Stream::Err, "none.so: no such file"},
+        {{"bench", "--baseline", "@none.so"}, zt::cli::kExitFailure, Stream::Err, "none.so: no such file"},
         // Commands and help.
         {{"rendr", "-o", "@a.png"}, kUsage, Stream::Err, "no command \"rendr\"; did you mean render?"},
         {{"lst"}, kUsage, Stream::Err, "did you mean list?"},

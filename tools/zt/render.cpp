@@ -73,7 +73,7 @@ int runRender(const RenderOptions& o) {
     Frame frame;
     long done = 0;
     for (; done < total; ++done) {
-        if (interrupted()) throw failure("interrupted; nothing was written");
+        if (interrupted()) throw interruption("interrupted; nothing was written");
         const double seconds = o.startSeconds + static_cast<double>(done) / fps;
         if (!source->next(seconds, frame)) break;
         const double phase = barPhaseAt(o.barPhase, o.bpm, seconds - o.startSeconds);
