@@ -62,6 +62,8 @@ TEST(Commands, EachAnswersWithItsStatusAndMessage) {
         {{}, kUsage, Stream::Err, "give a command: list, render, bench, check or help\nRun 'zt help'"},
         {{"list", "--plugin", "@none.so"}, zt::cli::kExitFailure, Stream::Err, "none.so: no such file"},
         {{"bench", "--baseline", "@none.so"}, zt::cli::kExitFailure, Stream::Err, "none.so: no such file"},
+        {{"list", "--plugin", pass}, kOk, Stream::Out, "ZT Passthrough"},
+        {{"list", "--set", "Material=3.5"}, kUsage, Stream::Err, "in whole steps"},
         // Commands and help.
         {{"rendr", "-o", "@a.png"}, kUsage, Stream::Err, "no command \"rendr\"; did you mean render?"},
         {{"lst"}, kUsage, Stream::Err, "did you mean list?"},
