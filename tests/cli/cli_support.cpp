@@ -23,6 +23,15 @@ zt::cli::RunResult runToolWith(const std::vector<std::string>& environment, cons
     return zt::cli::runCapture(argv);
 }
 
+zt::cli::RunResult runToolPiped(const std::vector<std::string>& args, const std::string& in, const std::string& out) {
+    // The shell only redirects; the arguments reach zt untouched.
+    std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" < \"$ZT_IN\" > \"$ZT_OUT\""};
+    argv.insert(argv.begin(), {"/usr/bin/env", "ZT_IN=" + in, "ZT_OUT=" + out});
+    argv.push_back(ZT_TOOL_PATH);
+    argv.insert(argv.end(), args.begin(), args.end());
+    return zt::cli::runCapture(argv);
+}
+
 RunningTool::RunningTool(const std::vector<std::string>& args) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");

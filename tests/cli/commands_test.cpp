@@ -64,6 +64,18 @@ TEST(Commands, EachAnswersWithItsStatusAndMessage) {
         {{"bench", "--baseline", "@none.so"}, zt::cli::kExitFailure, Stream::Err, "none.so: no such file"},
         {{"list", "--plugin", pass}, kOk, Stream::Out, "ZT Passthrough"},
         {{"list", "--set", "Material=3.5"}, kUsage, Stream::Err, "in whole steps"},
+        {{"render", "--start", "-1", "-o", "@a.png"}, kUsage, Stream::Err,
+         "--start must be a number of seconds of at least 0, not \"-1\""},
+        // Standard input and output.
+        {{"render", "--plugin", pass, "-o", "-"}, kUsage, Stream::Err, "say in what form with --format mov, mkv"},
+        {{"render", "--plugin", pass, "-o", "-", "--format", "avi"}, kUsage, Stream::Err,
+         "--format avi is not one zt writes"},
+        {{"render", "--plugin", pass, "-o", "@a.png", "--format", "png"}, kUsage, Stream::Err,
+         "--format is for -o -"},
+        {{"render", "--plugin", pass, "-i", "-", "-o", "@a.png"}, zt::cli::kExitFailure, Stream::Err,
+         "standard input is empty"},
+        {{"render", "--plugin", pass, "-o", "@a.gif"}, kUsage, Stream::Err, "or - for standard output"},
+        {{"render", "--plugin", pass, "-o", "@out/%02d.bmp"}, kUsage, Stream::Err, "numbered frames are written as PNG or JPEG"},
         // Commands and help.
         {{"rendr", "-o", "@a.png"}, kUsage, Stream::Err, "no command \"rendr\"; did you mean render?"},
         {{"lst"}, kUsage, Stream::Err, "did you mean list?"},

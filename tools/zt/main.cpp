@@ -4,8 +4,8 @@
 //   zt --version
 //   zt help [COMMAND]
 //   zt list   [--plugin LIB] [--set NAME=VALUE ...]
-//   zt render [--plugin LIB] [-i INPUT] -o OUTPUT [--size WxH] [--fps F] [--frames N | --seconds S]
-//             [--time T] [--bpm B] [--bar-phase P] [--set NAME=VALUE ...]
+//   zt render [--plugin LIB] [-i INPUT|-] -o OUTPUT|- [--format F] [-n] [--size WxH] [--fps F]
+//             [--start S] [--frames N | --seconds S] [--time T] [--bpm B] [--bar-phase P] [--set NAME=VALUE ...]
 //             [--ramp NAME=FROM:TO ...] [--compare] [--transparent] [--quiet]
 //   zt bench  [--plugin LIB] [--baseline LIB] [--size WxH ...] [--frames N] [--warmup N] [--set ...]
 //             [--json FILE]
@@ -30,6 +30,7 @@
 #include "tools/zt/cli_error.h"
 #include "tools/zt/ffmpeg.h"
 #include "tools/zt/list.h"
+#include "tools/zt/outputs.h"
 #include "tools/zt/parameters.h"
 #include "tools/zt/progress.h"
 #include "tools/zt/render.h"
@@ -174,23 +175,48 @@ int run(int argc, char** argv) {
     std::string renderSize;
     CLI::App* renderCommand = app.add_subcommand("render", "pictures or video through the plugin");
     addPlugin(renderCommand, render.plugin);
-    renderCommand->add_option("-i,--input", render.input,
-                              "a picture, numbered pictures (frames/%04d.png) or a video; default the built-in "
-                              "footage");
+    renderCommand->add_option(
+        "-i,--input", render.input,
+        "a picture, numbered pictures (frames/%04d.png), a video, or - for standard input: a PNG, JPEG, BMP, PSD or "
+        "PNM picture known by its bytes, anything else read by ffmpeg as video (read to its end first, so not a "
+        "live stream); default the built-in footage");
     renderCommand
         ->add_option("-o,--output", render.output,
-                     "a .png (the last frame), numbered PNGs (out/%04d.png) or a video (" +
-                         zt::cli::videoExtensions() + ")")
+                     "a .png or .jpg picture: one frame, the one at --start (after its lead-in), or with --frames or "
+                     "--seconds the last of them; numbered pictures (out/%04d.png, out/%04d.jpg), every frame from "
+                     "0; a video (" +
+                         zt::cli::videoExtensions() +
+                         "), with the input video's sound cut to the frames written; or - for standard output, "
+                         "with --format. JPEG has no alpha: laid over black")
         ->required();
+    renderCommand->add_option("--format", render.format,
+                              "with -o -: " + zt::cli::streamFormats() +
+                                  "; a video, or every frame as a picture one after another (as ffmpeg's image "
+                                  "pipes write them). Nothing else goes to standard output then; the summary goes "
+                                  "to standard error");
+    renderCommand->add_flag("-n,--no-overwrite", render.keepExisting,
+                            "replace no file: refuse, before rendering, an output that is there (of numbered "
+                            "pictures, any this run writes); without it outputs are replaced");
     renderCommand->add_option("--size", renderSize, "WIDTHxHEIGHT; default the input's (footage: 640x360)");
     renderCommand->add_option("--fps", render.fps, "frame rate; default the input's, else 25")
         ->check(allowed("--fps", zt::cli::numberAbove(0.0, 1000.0)));
-    CLI::Option* frames = renderCommand->add_option("--frames", render.frames, "frames to render")
-                              ->check(allowed("--frames", zt::cli::wholeNumberFrom(1, 100000000)));
-    renderCommand->add_option("--seconds", render.seconds, "seconds to render")
+    renderCommand
+        ->add_option("--start", render.start,
+                     "seconds into the input where the frames written begin; the " +
+                         std::to_string(static_cast<int>(zt::cli::kLeadInSeconds)) +
+                         " s before it (fewer at the beginning) are rendered, not written, so motion and pieces "
+                         "are there as in a run from the beginning")
+        ->check(allowed("--start", zt::cli::numberFrom(0.0, 1e6, false, "number of seconds")));
+    CLI::Option* frames =
+        renderCommand
+            ->add_option("--frames", render.frames,
+                         "frames to write; default 1 into a single picture, else the rest of a video or numbered "
+                         "pictures, else 2 s")
+            ->check(allowed("--frames", zt::cli::wholeNumberFrom(1, 100000000)));
+    renderCommand->add_option("--seconds", render.seconds, "seconds to write, instead of --frames")
         ->check(allowed("--seconds", zt::cli::numberAbove(0.0, 1e6)))
         ->excludes(frames);
-    renderCommand->add_option("--time", render.startSeconds, "host time of the first frame, seconds")
+    renderCommand->add_option("--time", render.startSeconds, "host time of the input's first frame, seconds")
         ->check(allowed("--time", zt::cli::anyNumber(1e9, "number of seconds")))
         ->capture_default_str();
     renderCommand->add_option("--bpm", render.bpm, "tempo handed to the plugin")
