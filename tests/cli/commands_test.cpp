@@ -3,6 +3,7 @@
 // "zt: ...") for everything else.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,29 @@ TEST(Commands, HelpCommandSaysWhatHelpOptionSays) {
         EXPECT_EQ(a.status, 0);
         EXPECT_EQ(b.status, 0);
         EXPECT_EQ(a.out, b.out);
+    }
+}
+
+// zt-showcase answers --help and --version, and takes no mistyped option
+// for the folder to write into.
+TEST(Commands, ShowcaseAnswersHelpAndVersion) {
+    const struct {
+        const char* argument;
+        int status;
+        Stream stream;
+        const char* said;
+    } cases[] = {
+        {"--help", kOk, Stream::Out, "usage: zt-showcase [--plugin PATH] OUT_DIR"},
+        {"-h", kOk, Stream::Out, "--parameters"},
+        {"--version", kOk, Stream::Out, "zt-showcase "},
+        {"--hepl", kUsage, Stream::Err, "zt-showcase: unknown option --hepl"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        const zt::cli::RunResult r = zt::cli::runCapture({ZT_SHOWCASE_PATH, c.argument});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE((c.stream == Stream::Out ? r.out : r.err).find(c.said), std::string::npos) << r.out << r.err;
+        EXPECT_FALSE(std::filesystem::exists(c.argument));
     }
 }
 
