@@ -38,7 +38,8 @@
 namespace {
 
 const char* const kSetHelp =
-    "NAME=VALUE: a parameter by name or display name (any case), a number or an option label; repeatable";
+    "NAME=VALUE: a parameter by name or display name (any case); a number in its range, or for an option its "
+    "label (any case; \"Alpha\" for \"Alpha (ZentAlpha)\") or whole index; repeatable";
 
 const std::string kPluginFile = ZT_PLUGIN_FILE;
 const std::string kBaselineFile = ZT_BASELINE_FILE;
