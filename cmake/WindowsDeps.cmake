@@ -57,8 +57,8 @@ target_link_libraries(zt_png PUBLIC ZLIB::ZLIB)
 zt_third_party(zt_png)
 add_library(PNG::PNG ALIAS zt_png)
 
-# stb_image (Linux links Debian's libstb, which holds it compiled): the
-# header's implementation, compiled once.
+# stb_image and stb_image_write (Linux links Debian's libstb, which holds
+# them compiled): the headers' implementations, compiled once.
 zt_require_source(ZT_STB_SOURCE_DIR stb/stb_image.h stb)
 add_library(zt_stb_image STATIC ${PROJECT_SOURCE_DIR}/cmake/stb_image.c)
 target_include_directories(zt_stb_image SYSTEM PUBLIC ${ZT_STB_SOURCE_DIR})

@@ -86,6 +86,34 @@ bool writePng(const std::string& path, const Picture& image, std::string* error)
     return true;
 }
 
+bool encodePng(const Picture& image, std::vector<unsigned char>* out, std::string* error) {
+    if (image.empty() || image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
+        setError(error, "cannot encode an empty or malformed image");
+        return false;
+    }
+    const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
+    const std::vector<std::uint8_t> bytes = straightRows(image);
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    png.format = PNG_FORMAT_RGBA;
+    // The first call measures, the second writes.
+    png_alloc_size_t size = 0;
+    bool ok = png_image_write_to_memory(&png, nullptr, &size, 0, bytes.data(), static_cast<png_int_32>(stride),
+                                        nullptr) != 0;
+    if (ok) {
+        out->resize(size);
+        ok = png_image_write_to_memory(&png, out->data(), &size, 0, bytes.data(), static_cast<png_int_32>(stride),
+                                       nullptr) != 0;
+        out->resize(size);
+    }
+    if (!ok) setError(error, std::string("cannot encode a PNG: ") + png.message);
+    png_image_free(&png);
+    return ok;
+}
+
 bool readPng(const std::string& path, Picture* out, std::string* error) {
     if (!out) {
         setError(error, "no output image given for " + path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "media/picture.h"
 
@@ -10,6 +11,9 @@ namespace zt::media {
 // PNG expects. Colour is un-premultiplied where alpha > 1e-4 and clamped to
 // [0, 1]. Returns false (and writes `error` if given) on failure.
 bool writePng(const std::string& path, const Picture& image, std::string* error = nullptr);
+
+// The same PNG file's bytes, for a stream rather than a file.
+bool encodePng(const Picture& image, std::vector<unsigned char>* bytes, std::string* error = nullptr);
 
 // What writing `image` to a PNG and reading it back gives: 8-bit straight
 // colour loses detail where alpha is low, and colour beyond alpha.

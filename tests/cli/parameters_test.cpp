@@ -61,6 +61,8 @@ TEST_F(ParameterArguments, SetFindsNameDisplayNameAndLabelAndReachesThePlugin) {
         {"Material=3", "Material", 3.0f},          // option by value
         {"Render Scale=50%", "Render_Scale", 3.0f},       // a label that starts like a number
         {"Mask Source=Luma Key", "Mask_Source", 1.0f},    // label with a space
+        {"Mask Source=Alpha", "Mask_Source", 0.0f},       // "Alpha (ZentAlpha)" by its text before the bracket
+        {"mask source=alpha (zentalpha)", "Mask_Source", 0.0f},  // the whole label, any case
         {"Inertia=1.5e0", "Inertia", 1.5f},               // any number form
     };
     for (const SetCase& c : cases) {
@@ -98,6 +100,8 @@ TEST_F(ParameterArguments, MistakesAreUsageErrorsThatSayWhatWasMeant) {
         {{"Material=Sprks"}, {}, "did you mean \"Sparks\""},
         {{"Material=Plasma"}, {}, "options: None, Auto, Fragment"},
         {{"Material=12"}, {}, "run from 0 to 11"},
+        {{"Material=3.5"}, {}, "Material=3.5: the options' values run from 0 to 11 in whole steps"},
+        {{"Mask Source=ZentAlpha"}, {}, "has no option \"ZentAlpha\""},
         {{"Mix=abc"}, {}, "Mix=abc: not a number"},
         {{"Mix=nan"}, {}, "not a number"},
         {{"Mix=inf"}, {}, "not a number"},

@@ -1,7 +1,7 @@
 // What zt does its own way on Windows: child programs started from an
 // argument vector (the C runtime's quoting, pipes, exit status, stopping),
-// programs found on PATH, and outputs staged and moved into place under
-// names beyond the ANSI code page.
+// programs found on PATH, outputs staged and moved into place under names
+// beyond the ANSI code page, and standard input and output as bytes.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -31,6 +32,8 @@ namespace fs = std::filesystem;
 using zt::cli::ChildProcess;
 
 const std::string kProbe = ZT_CHILD_PROBE_PATH;
+const std::string kZt = ZT_TOOL_PATH;
+const std::string kPassthrough = ZT_PASSTHROUGH_PATH;
 
 // A fresh folder with a name beyond any single-byte code page, removed with
 // its contents.
@@ -221,7 +224,7 @@ std::set<std::string> contents(const fs::path& folder) {
 TEST(WindowsOutputs, PicturesReplaceTheTargetOrLeaveNothing) {
     TempFolder folder;
     const std::string target = folder / "caf\u00e9/\u65e5\u672c.png";
-    const zt::cli::OutputRequest request{target, 16, 8, 25.0};
+    const zt::cli::OutputRequest request{target, 16, 8, 25.0, "", false, -1, nullptr};
     // The figure walks: the two moments differ, and each reads back as
     // written (but for 8-bit rounding on the way through straight alpha).
     ASSERT_GT(largestDifference(footage(0.0), footage(1.0)), 1);
@@ -235,11 +238,49 @@ TEST(WindowsOutputs, PicturesReplaceTheTargetOrLeaveNothing) {
 
     {
         std::unique_ptr<zt::cli::FrameSink> sink =
-            zt::cli::openOutput({folder / "new/deeper/%02d.png", 16, 8, 25.0});
+            zt::cli::openOutput({folder / "new/deeper/%02d.png", 16, 8, 25.0, "", false, -1, nullptr});
         sink->write(footage(0.0));
         sink->write(footage(0.5));
     }
     EXPECT_EQ(contents(folder.path()), (std::set<std::string>{"caf\u00e9", "caf\u00e9\\\u65e5\u672c.png"}));
+}
+
+std::string bytesOf(const std::string& path) {
+    std::ifstream f(fs::u8path(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// A PNG from standard input to standard output through zt.exe comes out as
+// the file it writes: in the C runtime's text mode the "\r\n" and "\n" of
+// PNG's signature would change on the way.
+TEST(WindowsStreams, PicturesPassStandardInputAndOutputAsBytes) {
+    TempFolder folder;
+    const std::string in = folder / "in.png";
+    ASSERT_TRUE(zt::media::writePng(in, zt::media::footageFrame(16, 8, 0.0, zt::media::Background::Transparent)));
+    const zt::cli::RunResult file =
+        zt::cli::runCapture({kZt, "render", "--plugin", kPassthrough, "-i", in, "-q", "-o", folder / "file.png"});
+    ASSERT_EQ(file.status, 0) << file.err;
+
+    for (const char* frames : {"1", "3"}) {
+        SCOPED_TRACE(frames);
+        ChildProcess zt({kZt, "render", "--plugin", kPassthrough, "-i", "-", "-o", "-", "--format", "png", "--frames",
+                         frames, "-q"},
+                        ChildProcess::Stream::Pipe, ChildProcess::Stream::Pipe, ChildProcess::Stream::Inherit);
+        const std::string picture = bytesOf(in);
+        std::thread writer([&] {
+            zt.writeIn(reinterpret_cast<const uint8_t*>(picture.data()), picture.size());
+            zt.closeIn();
+        });
+        std::string out;
+        uint8_t buffer[65536];
+        for (size_t n; (n = zt.readOut(buffer, sizeof buffer)) > 0;) out.append(reinterpret_cast<char*>(buffer), n);
+        writer.join();
+        EXPECT_EQ(zt.wait(), 0);
+        std::string expected;
+        for (int i = 0; i < std::stoi(frames); ++i) expected += bytesOf(folder / "file.png");
+        EXPECT_EQ(out.size(), expected.size());
+        EXPECT_TRUE(out == expected);
+    }
 }
 
 TEST(WindowsInputs, WhatCannotBeReadIsSaidAsOnLinux) {

@@ -97,7 +97,8 @@ std::vector<std::pair<std::string, float>> stripValues(const host::Parameter& pa
 }
 
 bool writeSheet(const std::filesystem::path& path, const std::vector<std::vector<media::Picture>>& rows,
-                const std::vector<std::string>& rowLabels, const std::vector<std::string>& columnLabels) {
+                const std::vector<std::string>& rowLabels, const std::vector<std::string>& columnLabels,
+                ProgressLine& progress) {
     media::ContactSheetStyle style;
     style.cellWidth = kCellWidth;
     style.cellHeight = kCellHeight;
@@ -107,14 +108,15 @@ bool writeSheet(const std::filesystem::path& path, const std::vector<std::vector
         std::fprintf(stderr, "%s\n", error.c_str());
         return false;
     }
-    std::printf("wrote %s\n", path.c_str());
+    progress.say("wrote " + path.string());
     return true;
 }
 
 }  // namespace
 
 bool writeParameterStrips(host::Session& session, const host::PluginLibrary& plugin,
-                          const host::ParameterTable& parameters, const std::filesystem::path& outDir) {
+                          const host::ParameterTable& parameters, const std::filesystem::path& outDir,
+                          ProgressLine& progress) {
     std::string error;
     // The footage the strips start from, with and without its backdrop.
     std::vector<media::Picture> source;
@@ -123,7 +125,7 @@ bool writeParameterStrips(host::Session& session, const host::PluginLibrary& plu
             renderMoments(session, plugin, {}, background, kRenderWidth, kRenderHeight, {kMoment}, true, error);
         source.push_back(std::move(moment.at(0)));
     }
-    if (!writeSheet(outDir / "Source.png", {source}, {"Source"}, {"footage", "figure alone"})) return false;
+    if (!writeSheet(outDir / "Source.png", {source}, {"Source"}, {"footage", "figure alone"}, progress)) return false;
 
     for (const host::Parameter& parameter : parameters) {
         const Context& context = contextOf(parameter.name);
@@ -140,7 +142,7 @@ bool writeParameterStrips(host::Session& session, const host::PluginLibrary& plu
         const std::vector<double> moments = byMoment ? kMaterialMoments : std::vector<double>{kMoment};
         std::vector<std::vector<media::Picture>> rows(byMoment ? 0 : 1);
         std::vector<std::string> rowLabels, columnLabels;
-        std::fprintf(stderr, "%s\n", parameter.displayName.c_str());
+        progress.step(parameter.displayName);
         for (const auto& [label, value] : stripValues(parameter)) {
             ParameterValues values = base;
             values.emplace_back(parameter.index, value);
@@ -167,7 +169,7 @@ bool writeParameterStrips(host::Session& session, const host::PluginLibrary& plu
         } else {
             rowLabels.push_back(parameter.displayName);
         }
-        if (!writeSheet(outDir / (parameter.name + ".png"), rows, rowLabels, columnLabels)) return false;
+        if (!writeSheet(outDir / (parameter.name + ".png"), rows, rowLabels, columnLabels, progress)) return false;
     }
     return true;
 }

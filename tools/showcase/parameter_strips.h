@@ -6,13 +6,15 @@
 #include <filesystem>
 
 #include "host/host.h"
+#include "tools/showcase/progress_line.h"
 
 namespace zt::showcase {
 
 // Writes OUT_DIR/<parameter name>.png for every parameter of the plugin and
-// OUT_DIR/Source.png (the footage at the strips' moment). Returns false
-// after printing why on failure.
+// OUT_DIR/Source.png (the footage at the strips' moment), one step of
+// `progress` a parameter. Returns false after printing why on failure.
 bool writeParameterStrips(host::Session& session, const host::PluginLibrary& plugin,
-                          const host::ParameterTable& parameters, const std::filesystem::path& outDir);
+                          const host::ParameterTable& parameters, const std::filesystem::path& outDir,
+                          ProgressLine& progress);
 
 }  // namespace zt::showcase

@@ -4,6 +4,7 @@
 //
 //   zt-showcase [--plugin PATH] OUT_DIR [WIDTH HEIGHT]
 //   zt-showcase [--plugin PATH] --parameters OUT_DIR
+//   zt-showcase --help | --version
 //
 // The second form writes the pictures of the parameter guide: one strip per
 // parameter (docs/parameters/ is made with it, by hand).
@@ -27,6 +28,7 @@
 #include "media/png_io.h"
 #include "tools/showcase/moments.h"
 #include "tools/showcase/parameter_strips.h"
+#include "tools/showcase/progress_line.h"
 
 namespace zt::showcase {
 namespace {
@@ -90,12 +92,13 @@ std::string fileSafe(std::string s) {
 // Renders every row of a sheet over the same clip and writes the frames and
 // the labelled sheet.
 bool renderSheet(host::Session& session, const host::PluginLibrary& plugin, const host::ParameterTable& parameters,
-                 const Sheet& sheet, int width, int height, const std::filesystem::path& outDir) {
+                 const Sheet& sheet, int width, int height, const std::filesystem::path& outDir,
+                 ProgressLine& progress) {
     std::string error;
     std::vector<std::vector<media::Picture>> cellsByRow;
     std::vector<std::string> rowLabels;
     for (const Row& row : sheet.rows) {
-        std::fprintf(stderr, "%s\n", row.label);
+        progress.step(row.label);
         ParameterValues values;
         for (const auto& [name, value] : row.settings) {
             const std::optional<uint32_t> index = parameters.indexOf(name);
@@ -139,19 +142,55 @@ bool renderSheet(host::Session& session, const host::PluginLibrary& plugin, cons
     return true;
 }
 
+const char* const kUsage =
+    "usage: zt-showcase [--plugin PATH] OUT_DIR [WIDTH HEIGHT]\n"
+    "       zt-showcase [--plugin PATH] --parameters OUT_DIR\n"
+    "       zt-showcase --help | --version\n";
+
+const char* const kHelp =
+    "\n"
+    "Renders the built-in footage through the plugin at a few settings and writes\n"
+    "OUT_DIR/contact_sheet.png, OUT_DIR/materials_sheet.png and their frames in\n"
+    "OUT_DIR/frames/, WIDTH x HEIGHT each (default 320 180, at least 16 16).\n"
+    "With --parameters, one strip a parameter at a few values: OUT_DIR/NAME.png.\n"
+    "\n"
+    "  --plugin PATH   the FFGL 2.x plugin library; default " ZT_PLUGIN_FILE " next to\n"
+    "                  this program, else in ../lib/zenti-tintel/\n"
+    "  --help          this help\n"
+    "  --version       the version of zt-showcase and of its Zenti Tintel\n"
+    "\n"
+    "On a terminal a progress bar on standard error shows the row under way and\n"
+    "the time left.\n";
+
 int run(int argc, char** argv) {
     // [--plugin PATH] OUT_DIR [WIDTH HEIGHT] | [--plugin PATH] --parameters OUT_DIR
     std::string pluginPath;
     std::vector<std::string> args(argv + 1, argv + argc);
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h") {
+            std::printf("%s%s", kUsage, kHelp);
+            return 0;
+        }
+        if (a == "--version") {
+            std::printf("zt-showcase %s\n", ZT_VERSION);
+            return 0;
+        }
+    }
     if (args.size() >= 2 && args[0] == "--plugin") {
         pluginPath = args[1];
         args.erase(args.begin(), args.begin() + 2);
     }
     const bool strips = !args.empty() && args[0] == "--parameters";
     if (strips) args.erase(args.begin());
+    // An option mistyped is no folder to write into.
+    for (const std::string& a : args) {
+        if (a.size() > 1 && a[0] == '-') {
+            std::fprintf(stderr, "zt-showcase: unknown option %s\n%s", a.c_str(), kUsage);
+            return 2;
+        }
+    }
     if (args.size() != 1 && (strips || args.size() != 3)) {
-        std::fprintf(stderr, "usage: %s [--plugin PATH] OUT_DIR [WIDTH HEIGHT]\n"
-                             "       %s [--plugin PATH] --parameters OUT_DIR\n", argv[0], argv[0]);
+        std::fprintf(stderr, "%s", kUsage);
         return 2;
     }
     const std::filesystem::path outDir = args[0];
@@ -194,14 +233,18 @@ int run(int argc, char** argv) {
         const host::ParameterTable parameters = host::ParameterTable::read(*plugin, instance);
         if (instance != nullptr) session.deinstantiate(instance);
         session.setBinding(host::HostBinding{});
-        const bool written = writeParameterStrips(session, *plugin, parameters, outDir);
+        ProgressLine progress(static_cast<int>(parameters.size()));
+        const bool written = writeParameterStrips(session, *plugin, parameters, outDir, progress);
+        progress.finish();
         for (const std::string& v : session.contractViolations()) std::fprintf(stderr, "GL contract: %s\n", v.c_str());
         return written && session.contractViolations().empty() ? 0 : 1;
     }
     const host::ParameterTable parameters = host::ParameterTable::read(*plugin);
+    ProgressLine progress(static_cast<int>(lookRows().size() + materialRows().size()));
     for (const Sheet& sheet : {Sheet{"contact_sheet.png", lookRows()}, Sheet{"materials_sheet.png", materialRows()}}) {
-        if (!renderSheet(session, *plugin, parameters, sheet, width, height, outDir)) return 1;
+        if (!renderSheet(session, *plugin, parameters, sheet, width, height, outDir, progress)) return 1;
     }
+    progress.finish();
     for (const std::string& v : session.contractViolations()) std::fprintf(stderr, "GL contract: %s\n", v.c_str());
     std::printf("wrote %s, %s and the frames in %s\n", (outDir / "contact_sheet.png").c_str(),
                 (outDir / "materials_sheet.png").c_str(), (outDir / "frames").c_str());

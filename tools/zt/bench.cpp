@@ -84,7 +84,7 @@ BenchFigures measure(PluginHost& host, const BenchOptions& o, const Scenario& sc
     f.height = size.height;
     StageClock stageClock;
     for (int i = 0; i < warmup + o.frames; ++i) {
-        if (interrupted()) throw failure("interrupted");
+        if (interrupted()) throw interruption("interrupted");
         const double seconds = i / o.fps;
         const Clock::time_point start = Clock::now();
         const Frame source =

@@ -175,7 +175,7 @@ std::pair<Row, Row> checkBuildsAndContract(PluginHost& host, std::vector<std::st
         try {
             applyStep(host, step.sets);
             for (int f = 0; f < kFramesPerStep; ++f) {
-                if (interrupted()) throw failure("interrupted");
+                if (interrupted()) throw interruption("interrupted");
                 const double t = frameSeconds(f, kFramesPerStep);
                 setClock(host, t);
                 const media::Picture out = host.processPicture(
@@ -190,7 +190,7 @@ std::pair<Row, Row> checkBuildsAndContract(PluginHost& host, std::vector<std::st
                 }
             }
         } catch (const CliError& e) {
-            if (interrupted()) throw;
+            if (interrupted()) throw interruption("interrupted");
             builds.problems.push_back(step.name + ": " + e.what());
         }
         collectLog(step.name);
@@ -279,7 +279,7 @@ template <typename Each, typename Failed>
 void renderCases(PluginHost& host, const std::vector<const PictureCase*>& cases, Progress& progress, long& done,
                  Each each, Failed failed) {
     auto frameDone = [&](Frame&) {
-        if (interrupted()) throw failure("interrupted");
+        if (interrupted()) throw interruption("interrupted");
         progress.update(++done);
     };
     std::map<std::vector<std::string>, Frame> bases;
@@ -296,7 +296,7 @@ void renderCases(PluginHost& host, const std::vector<const PictureCase*>& cases,
             }
             each(c, renderPictureCase(host, c, true, frameDone), base);
         } catch (const CliError& e) {
-            if (interrupted()) throw;
+            if (interrupted()) throw interruption("interrupted");
             failed(c, e);
         }
     }

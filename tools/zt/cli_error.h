@@ -8,7 +8,8 @@
 namespace zt::cli {
 
 // 2 for arguments the tool or the plugin cannot take, 1 for everything that
-// went wrong while running (library, input, output, ffmpeg, the plugin).
+// went wrong while running (library, input, output, ffmpeg, the plugin);
+// 128 + the signal for a run interrupted (progress.h).
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;

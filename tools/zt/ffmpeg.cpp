@@ -16,10 +16,17 @@ namespace {
 const std::vector<VideoFormat>& formats() {
     static const std::vector<VideoFormat> f = {
         // QuickTime Animation: lossless RGB with alpha, read by every editor.
-        {".mov", "mov", "qtrle", "argb", true, false, {}},
-        {".webm", "webm", "libvpx-vp9", "yuva420p", true, false, {"-crf", "30", "-b:v", "0"}},
-        {".mkv", "matroska", "ffv1", "bgra", true, false, {}},
-        {".mp4", "mp4", "libx264", "yuv420p", false, true, {"-crf", "18"}},
+        // The sound is encoded again, so it is cut to the sample where the
+        // frames written begin and end: AAC where editors expect it, Opus,
+        // the one WebM takes of those players read, FLAC beside lossless FFV1.
+        // MP4 and QuickTime go into a pipe as fragments, their index first.
+        {".mov", "mov", "qtrle", "argb", true, false, {}, {"-c:a", "aac", "-b:a", "192k"},
+         {"-movflags", "frag_keyframe+empty_moov"}},
+        {".webm", "webm", "libvpx-vp9", "yuva420p", true, false, {"-crf", "30", "-b:v", "0"},
+         {"-c:a", "libopus", "-b:a", "128k"}, {}},
+        {".mkv", "matroska", "ffv1", "bgra", true, false, {}, {"-c:a", "flac"}, {}},
+        {".mp4", "mp4", "libx264", "yuv420p", false, true, {"-crf", "18"}, {"-c:a", "aac", "-b:a", "192k"},
+         {"-movflags", "frag_keyframe+empty_moov"}},
     };
     return f;
 }
@@ -55,10 +62,22 @@ std::string howToGetFfmpeg() {
 #endif
 }
 
+// Seconds as ffmpeg reads them, to the microsecond.
+std::string secondsText(double seconds) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.6f", seconds);
+    return text;
+}
+
 std::vector<std::string> readerArguments(const std::string& path, const VideoInfo& info, int width, int height,
-                                         long maxFrames) {
+                                         long firstFrame, long maxFrames) {
     std::vector<std::string> a = {requireProgram("ffmpeg"), "-hide_banner", "-loglevel", "error", "-nostdin"};
     if (!info.decoder.empty()) a.insert(a.end(), {"-c:v", info.decoder});
+    // ffmpeg drops the frames before the time it seeks to; half a frame
+    // early keeps the frame itself whatever the rounding of its time.
+    if (firstFrame > 0 && info.fps > 0.0) {
+        a.insert(a.end(), {"-ss", secondsText((static_cast<double>(firstFrame) - 0.5) / info.fps)});
+    }
     a.insert(a.end(), {"-i", "file:" + path, "-map", "0:v:0", "-fps_mode", "passthrough"});
     if (width != info.width || height != info.height) {
         a.insert(a.end(), {"-vf", "scale=" + std::to_string(width) + ":" + std::to_string(height) + ":flags=area"});
@@ -69,13 +88,20 @@ std::vector<std::string> readerArguments(const std::string& path, const VideoInf
 }
 
 std::vector<std::string> writerArguments(const std::string& path, const VideoFormat& format, int width, int height,
-                                         double fps) {
+                                         double fps, const AudioCut* audio) {
     std::vector<std::string> a = {requireProgram("ffmpeg"), "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
                                   "-f", "rawvideo", "-pix_fmt", "rgba", "-s", sizeText(width, height),
-                                  "-framerate", formatRate(fps), "-i", "pipe:0",
-                                  "-c:v", format.codec, "-pix_fmt", format.pixelFormat};
+                                  "-framerate", formatRate(fps), "-i", "pipe:0"};
+    if (audio != nullptr) {
+        a.insert(a.end(), {"-ss", secondsText(audio->startSeconds), "-t", secondsText(audio->seconds), "-i",
+                           "file:" + audio->path, "-map", "0:v:0", "-map", "1:a:0"});
+    }
+    a.insert(a.end(), {"-c:v", format.codec, "-pix_fmt", format.pixelFormat});
     a.insert(a.end(), format.extra.begin(), format.extra.end());
-    a.insert(a.end(), {"-f", format.muxer, "file:" + path});
+    if (audio != nullptr) a.insert(a.end(), format.audio.begin(), format.audio.end());
+    const bool toPipe = path == kStandardStream;
+    if (toPipe) a.insert(a.end(), format.streaming.begin(), format.streaming.end());
+    a.insert(a.end(), {"-f", format.muxer, toPipe ? "pipe:1" : "file:" + path});
     return a;
 }
 
@@ -86,28 +112,40 @@ std::string requireProgram(const std::string& name) {
     throw failure("video needs the " + name + " program, which is not on PATH; " + howToGetFfmpeg());
 }
 
-VideoInfo probeVideo(const std::string& path) {
-    const RunResult r = runCapture({requireProgram("ffprobe"), "-v", "error", "-select_streams", "v:0",
-                                    "-count_packets", "-show_entries",
-                                    "stream=codec_name,width,height,r_frame_rate,avg_frame_rate,nb_read_packets:"
-                                    "stream_tags=alpha_mode",
-                                    "-of", "default=noprint_wrappers=1", "file:" + path});
+VideoInfo probeVideo(const std::string& path, const std::string& shownAs) {
+    // Every stream, one section each: the first video stream's fields, and
+    // whether there is sound.
+    const RunResult r = runCapture({requireProgram("ffprobe"), "-v", "error", "-count_packets", "-show_entries",
+                                    "stream=codec_type,codec_name,width,height,r_frame_rate,avg_frame_rate,"
+                                    "nb_read_packets:stream_tags=alpha_mode",
+                                    "-of", "default=noprint_wrappers=0", "file:" + path});
     std::map<std::string, std::string> fields;
+    std::map<std::string, std::string> section;
+    bool videoFound = false;
+    VideoInfo info;
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);) {
         // A Windows ffprobe ends its lines with "\r\n".
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line == "[/STREAM]") {
+            if (section["codec_type"] == "audio") info.audio = true;
+            if (section["codec_type"] == "video" && !videoFound) {
+                fields = section;
+                videoFound = true;
+            }
+            section.clear();
+        }
         const auto eq = line.find('=');
-        if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
+        if (eq != std::string::npos) section[line.substr(0, eq)] = line.substr(eq + 1);
     }
-    VideoInfo info;
     info.width = std::atoi(fields["width"].c_str());
     info.height = std::atoi(fields["height"].c_str());
     if (r.status != 0 || info.width <= 0 || info.height <= 0) {
         std::string why = lastLine(r.err);
         // ffprobe names the file by the URL it was given.
         if (why.rfind("file:" + path + ": ", 0) == 0) why.erase(0, 5 + path.size() + 2);
-        throw failure("cannot read " + path + " as a picture or video" + (why.empty() ? "" : ": " + why));
+        if (why.empty() && r.status == 0) why = "no video stream in it";
+        throw failure("cannot read " + shownAs + " as a picture or video" + (why.empty() ? "" : ": " + why));
     }
     info.fps = rate(fields["r_frame_rate"]);
     if (info.fps <= 0.0) info.fps = rate(fields["avg_frame_rate"]);
@@ -130,17 +168,25 @@ const VideoFormat* videoFormatFor(const std::string& path) {
     return nullptr;
 }
 
+const VideoFormat* videoFormatNamed(const std::string& name) {
+    for (const VideoFormat& f : formats()) {
+        if (f.extension == "." + name) return &f;
+    }
+    return nullptr;
+}
+
 std::string videoExtensions() {
     std::string s;
     for (const VideoFormat& f : formats()) s += (s.empty() ? "" : ", ") + f.extension;
     return s;
 }
 
-VideoReader::VideoReader(const std::string& path, const VideoInfo& info, int width, int height, long maxFrames)
-    : path_(path),
+VideoReader::VideoReader(const std::string& path, const std::string& shownAs, const VideoInfo& info, int width,
+                         int height, long firstFrame, long maxFrames)
+    : path_(shownAs),
       width_(width),
       height_(height),
-      child_(readerArguments(path, info, width, height, maxFrames), ChildProcess::Stream::Null,
+      child_(readerArguments(path, info, width, height, firstFrame, maxFrames), ChildProcess::Stream::Null,
              ChildProcess::Stream::Pipe, ChildProcess::Stream::Inherit),
       rows_(static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {}
 
@@ -161,11 +207,12 @@ bool VideoReader::read(Frame& frame) {
 }
 
 VideoWriter::VideoWriter(const std::string& path, const std::string& shownAs, const VideoFormat& format, int width,
-                         int height, double fps)
+                         int height, double fps, const AudioCut* audio)
     : shownAs_(shownAs),
       alpha_(format.alpha),
-      child_(writerArguments(path, format, width, height, fps), ChildProcess::Stream::Pipe,
-             ChildProcess::Stream::Null, ChildProcess::Stream::Inherit) {}
+      child_(writerArguments(path, format, width, height, fps, audio), ChildProcess::Stream::Pipe,
+             path == kStandardStream ? ChildProcess::Stream::Inherit : ChildProcess::Stream::Null,
+             ChildProcess::Stream::Inherit) {}
 
 void VideoWriter::write(const Frame& frame) {
     straightFromFrame(frame, alpha_, rows_);

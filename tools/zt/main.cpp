@@ -2,9 +2,10 @@
 // application, lists its parameters, and measures what a frame costs.
 //
 //   zt --version
+//   zt help [COMMAND]
 //   zt list   [--plugin LIB] [--set NAME=VALUE ...]
-//   zt render [--plugin LIB] [-i INPUT] -o OUTPUT [--size WxH] [--fps F] [--frames N | --seconds S]
-//             [--time T] [--bpm B] [--bar-phase P] [--set NAME=VALUE ...]
+//   zt render [--plugin LIB] [-i INPUT|-] -o OUTPUT|- [--format F] [-n] [--size WxH] [--fps F]
+//             [--start S] [--frames N | --seconds S] [--time T] [--bpm B] [--bar-phase P] [--set NAME=VALUE ...]
 //             [--ramp NAME=FROM:TO ...] [--compare] [--transparent] [--quiet]
 //   zt bench  [--plugin LIB] [--baseline LIB] [--size WxH ...] [--frames N] [--warmup N] [--set ...]
 //             [--json FILE]
@@ -16,11 +17,11 @@
 // shipped with it: next to the program, else in ../lib/zenti-tintel/.
 #include <CLI/CLI.hpp>
 
-#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/plugin_location.h"
 #include "tools/zt/args.h"
@@ -29,13 +30,16 @@
 #include "tools/zt/cli_error.h"
 #include "tools/zt/ffmpeg.h"
 #include "tools/zt/list.h"
+#include "tools/zt/outputs.h"
+#include "tools/zt/parameters.h"
 #include "tools/zt/progress.h"
 #include "tools/zt/render.h"
 
 namespace {
 
 const char* const kSetHelp =
-    "NAME=VALUE: a parameter by name or display name (any case), a number or an option label; repeatable";
+    "NAME=VALUE: a parameter by name or display name (any case); a number in its range, or for an option its "
+    "label (any case; \"Alpha\" for \"Alpha (ZentAlpha)\") or whole index; repeatable";
 
 const std::string kPluginFile = ZT_PLUGIN_FILE;
 const std::string kBaselineFile = ZT_BASELINE_FILE;
@@ -60,14 +64,110 @@ std::string shipped(const std::string& fileName, const char* option) {
     throw zt::cli::failure("no " + fileName + " in " + searched + "; name the library with " + option);
 }
 
+// CLI11's own checks print bounds such as 1.79769e+308; these say what is
+// allowed in plain words, and the message comes out as zt's own.
+CLI::Validator allowed(const std::string& option, const zt::cli::NumberRule& rule) {
+    return CLI::Validator(
+        [option, rule](std::string& text) {
+            zt::cli::checkedNumber(option, text, rule);
+            return std::string();
+        },
+        "");
+}
+
+std::string joined(const std::vector<std::string>& items, const std::string& separator) {
+    std::string out;
+    for (const std::string& item : items) out += (out.empty() ? "" : separator) + item;
+    return out;
+}
+
+std::vector<std::string> commandNames(const CLI::App& app) {
+    std::vector<std::string> names;
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+        names.push_back(command->get_name());
+    }
+    return names;
+}
+
+const CLI::App* findCommand(const CLI::App& app, const std::string& name) {
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+        if (command->get_name() == name) return command;
+    }
+    return nullptr;
+}
+
+// "no command "rendr"; did you mean render?"
+zt::cli::CliError unknownCommand(const CLI::App& app, const std::string& name) {
+    const std::vector<std::string> near = zt::cli::closeMatches(name, commandNames(app));
+    return zt::cli::usageError("no command \"" + name + "\"" +
+                               (near.empty() ? "; the commands are " + joined(commandNames(app), ", ")
+                                             : "; did you mean " + joined(near, " or ") + "?"));
+}
+
+// The help a usage error points to: the command's when one was named.
+std::string helpPointer(const CLI::App& app) {
+    const std::vector<CLI::App*> chosen = app.get_subcommands();
+    if (chosen.empty() || chosen.front()->get_name() == "help") return "Run 'zt help' to see the commands.";
+    return "Run 'zt help " + chosen.front()->get_name() + "' to see its options.";
+}
+
+// CLI11's message for a parse error, in zt's words where they differ.
+std::string parseMessage(const CLI::ParseError& e) {
+    std::string text = e.what();
+    if (e.get_name() == "RequiredError" && text == "A subcommand is required") {
+        return "give a command: list, render, bench, check or help";
+    }
+    if (e.get_name() == "ArgumentMismatch") {
+        // "--frames: 1 required INT missing"
+        const auto colon = text.find(':');
+        if (colon != std::string::npos && text.find(" missing") != std::string::npos) {
+            return text.substr(0, colon) + " needs a value";
+        }
+    }
+    if (e.get_name() == "ExcludesError") {
+        const auto at = text.find(" excludes ");
+        if (at != std::string::npos) {
+            return text.substr(0, at) + " and " + text.substr(at + 10) + " cannot be given together";
+        }
+    }
+    return text;
+}
+
+// Arguments a command did not take: the first named, with the command's
+// options close to it when it looks like an option.
+void refuseExtras(const CLI::App& command) {
+    const std::vector<std::string> extras = command.remaining();
+    if (extras.empty()) return;
+    const std::string& first = extras.front();
+    if (first.size() < 2 || first[0] != '-') {
+        throw zt::cli::usageError("unexpected argument \"" + first + "\"");
+    }
+    std::vector<std::string> names;
+    for (const CLI::Option* option : command.get_options()) {
+        for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+    }
+    const std::string typed = first.substr(0, first.find('='));
+    const std::vector<std::string> near = zt::cli::closeMatches(typed, names);
+    throw zt::cli::usageError("unknown option " + typed +
+                              (near.empty() ? "" : "; did you mean " + joined(near, " or ") + "?"));
+}
+
 int run(int argc, char** argv) {
     CLI::App app{"zt: renders pictures and video through an FFGL 2.x plugin (Zenti Tintel unless --plugin says "
-                 "otherwise) and benchmarks it"};
+                 "otherwise) and benchmarks it",
+                 "zt"};
     app.require_subcommand(1);
+    // Unknown arguments are refused by refuseExtras, which names close
+    // matches.
+    app.allow_extras();
     // The project's version, which the plugin shipped with zt reports too.
     app.set_version_flag("--version", std::string("zt ") + ZT_VERSION, "the version of zt and of its Zenti Tintel");
 
     zt::cli::ListOptions list;
+    std::string helpTopic;
+    CLI::App* helpCommand = app.add_subcommand("help", "this help, or a command's: zt help render");
+    helpCommand->add_option("command", helpTopic, "the command to explain");
+
     CLI::App* listCommand = app.add_subcommand("list", "the plugin's identity and parameter table");
     addPlugin(listCommand, list.plugin);
     listCommand->add_option("--set", list.sets, std::string(kSetHelp) + "; the value column shows the result");
@@ -76,29 +176,55 @@ int run(int argc, char** argv) {
     std::string renderSize;
     CLI::App* renderCommand = app.add_subcommand("render", "pictures or video through the plugin");
     addPlugin(renderCommand, render.plugin);
-    renderCommand->add_option("-i,--input", render.input,
-                              "a picture, numbered pictures (frames/%04d.png) or a video; default the built-in "
-                              "footage");
+    renderCommand->add_option(
+        "-i,--input", render.input,
+        "a picture, numbered pictures (frames/%04d.png), a video, or - for standard input: a PNG, JPEG, BMP, PSD or "
+        "PNM picture known by its bytes, anything else read by ffmpeg as video (read to its end first, so not a "
+        "live stream); default the built-in footage");
     renderCommand
         ->add_option("-o,--output", render.output,
-                     "a .png (the last frame), numbered PNGs (out/%04d.png) or a video (" +
-                         zt::cli::videoExtensions() + ")")
+                     "a .png or .jpg picture: one frame, the one at --start (after its lead-in), or with --frames or "
+                     "--seconds the last of them; numbered pictures (out/%04d.png, out/%04d.jpg), every frame from "
+                     "0; a video (" +
+                         zt::cli::videoExtensions() +
+                         "), with the input video's sound cut to the frames written; or - for standard output, "
+                         "with --format. JPEG has no alpha: laid over black")
         ->required();
+    renderCommand->add_option("--format", render.format,
+                              "with -o -: " + zt::cli::streamFormats() +
+                                  "; a video, or every frame as a picture one after another (as ffmpeg's image "
+                                  "pipes write them). Nothing else goes to standard output then; the summary goes "
+                                  "to standard error");
+    renderCommand->add_flag("-n,--no-overwrite", render.keepExisting,
+                            "replace no file: refuse, before rendering, an output that is there (of numbered "
+                            "pictures, any this run writes); without it outputs are replaced");
     renderCommand->add_option("--size", renderSize, "WIDTHxHEIGHT; default the input's (footage: 640x360)");
     renderCommand->add_option("--fps", render.fps, "frame rate; default the input's, else 25")
-        ->check(CLI::PositiveNumber);
+        ->check(allowed("--fps", zt::cli::numberAbove(0.0, 1000.0)));
+    renderCommand
+        ->add_option("--start", render.start,
+                     "seconds into the input where the frames written begin; the " +
+                         std::to_string(static_cast<int>(zt::cli::kLeadInSeconds)) +
+                         " s before it (fewer at the beginning) are rendered, not written, so motion and pieces "
+                         "are there as in a run from the beginning")
+        ->check(allowed("--start", zt::cli::numberFrom(0.0, 1e6, false, "number of seconds")));
     CLI::Option* frames =
-        renderCommand->add_option("--frames", render.frames, "frames to render")->check(CLI::PositiveNumber);
-    renderCommand->add_option("--seconds", render.seconds, "seconds to render")
-        ->check(CLI::PositiveNumber)
+        renderCommand
+            ->add_option("--frames", render.frames,
+                         "frames to write; default 1 into a single picture, else the rest of a video or numbered "
+                         "pictures, else 2 s")
+            ->check(allowed("--frames", zt::cli::wholeNumberFrom(1, 100000000)));
+    renderCommand->add_option("--seconds", render.seconds, "seconds to write, instead of --frames")
+        ->check(allowed("--seconds", zt::cli::numberAbove(0.0, 1e6)))
         ->excludes(frames);
-    renderCommand->add_option("--time", render.startSeconds, "host time of the first frame, seconds")
+    renderCommand->add_option("--time", render.startSeconds, "host time of the input's first frame, seconds")
+        ->check(allowed("--time", zt::cli::anyNumber(1e9, "number of seconds")))
         ->capture_default_str();
     renderCommand->add_option("--bpm", render.bpm, "tempo handed to the plugin")
-        ->check(CLI::PositiveNumber)
+        ->check(allowed("--bpm", zt::cli::numberAbove(0.0, 1000.0)))
         ->capture_default_str();
     renderCommand->add_option("--bar-phase", render.barPhase, "bar phase at the first frame, 0 to 1")
-        ->check(CLI::Range(0.0, 1.0))
+        ->check(allowed("--bar-phase", zt::cli::numberFrom(0.0, 1.0, true)))
         ->capture_default_str();
     renderCommand->add_option("--set", render.sets, kSetHelp);
     renderCommand->add_option("--ramp", render.ramps,
@@ -118,13 +244,13 @@ int run(int argc, char** argv) {
                                  " shipped with zt");
     benchCommand->add_option("--size", bench.sizes, "WIDTHxHEIGHT; repeatable")->capture_default_str();
     benchCommand->add_option("--frames", bench.frames, "measured frames per size")
-        ->check(CLI::PositiveNumber)
+        ->check(allowed("--frames", zt::cli::wholeNumberFrom(1, 1000000)))
         ->capture_default_str();
     benchCommand->add_option("--warmup", bench.warmup, "unmeasured frames first")
-        ->check(CLI::NonNegativeNumber)
+        ->check(allowed("--warmup", zt::cli::wholeNumberFrom(0, 1000000)))
         ->capture_default_str();
     benchCommand->add_option("--fps", bench.fps, "frame rate of the footage")
-        ->check(CLI::PositiveNumber)
+        ->check(allowed("--fps", zt::cli::numberAbove(0.0, 1000.0)))
         ->capture_default_str();
     benchCommand->add_option("--set", bench.sets, std::string(kSetHelp) + "; the plugin only");
     benchCommand->add_flag("--transparent", bench.transparent,
@@ -153,10 +279,10 @@ int run(int argc, char** argv) {
         ->capture_default_str()
         ->excludes(writeReferences);
     checkCommand->add_option("--frames", check.frames, "measured frames per size for the cost")
-        ->check(CLI::PositiveNumber)
+        ->check(allowed("--frames", zt::cli::wholeNumberFrom(1, 1000000)))
         ->capture_default_str();
     checkCommand->add_option("--warmup", check.warmup, "unmeasured frames first")
-        ->check(CLI::NonNegativeNumber)
+        ->check(allowed("--warmup", zt::cli::wholeNumberFrom(0, 1000000)))
         ->capture_default_str();
     checkCommand->add_option("--json", check.json, "also write the table to this file as JSON")
         ->excludes(writeReferences);
@@ -166,11 +292,38 @@ int run(int argc, char** argv) {
         ->excludes(writeReferences);
     checkCommand->add_flag("-q,--quiet", check.quiet, "no progress bar");
 
+    for (CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) command->allow_extras();
+
+    // A mistyped command would otherwise read as "a command is required".
+    if (argc > 1 && argv[1][0] != '-' && findCommand(app, argv[1]) == nullptr) {
+        throw zt::cli::usageError(std::string(unknownCommand(app, argv[1]).what()) + "\n" + helpPointer(app));
+    }
     try {
         app.parse(argc, argv);
+        refuseExtras(app);
+        for (const CLI::App* command : app.get_subcommands()) refuseExtras(*command);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
-        return code == 0 ? zt::cli::kExitSuccess : zt::cli::kExitUsage;
+        // --help and --version.
+        if (e.get_exit_code() == 0) return app.exit(e);
+        throw zt::cli::usageError(parseMessage(e) + "\n" + helpPointer(app));
+    } catch (const zt::cli::CliError& e) {
+        throw zt::cli::usageError(std::string(e.what()) + "\n" + helpPointer(app));
+    }
+
+    if (helpCommand->parsed()) {
+        if (helpTopic.empty()) {
+            // app.help() would give the help command's own, as it was chosen.
+            std::fputs(app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal).c_str(),
+                       stdout);
+            return zt::cli::kExitSuccess;
+        }
+        const CLI::App* topic = findCommand(app, helpTopic);
+        if (topic == nullptr) {
+            throw zt::cli::usageError(std::string(unknownCommand(app, helpTopic).what()) + "\n" +
+                                      "Run 'zt help' to see the commands.");
+        }
+        std::fputs(topic->help(app.get_name()).c_str(), stdout);
+        return zt::cli::kExitSuccess;
     }
 
     zt::cli::installInterruptHandler();
@@ -195,7 +348,6 @@ int run(int argc, char** argv) {
         render.width = size.width;
         render.height = size.height;
     }
-    if (!std::isfinite(render.startSeconds)) throw zt::cli::usageError("--time must be a finite number of seconds");
     if (render.plugin.empty()) render.plugin = shipped(kPluginFile, "--plugin");
     return zt::cli::runRender(render);
 }

@@ -70,6 +70,13 @@ float optionValue(const host::Parameter& p, const std::string& text) {
     for (const host::OptionLabel& o : p.options) {
         if (lower(o.label) == lower(t)) return o.value;
     }
+    // "Alpha (ZentAlpha)" is typed as "Alpha": the text before the bracket.
+    for (const host::OptionLabel& o : p.options) {
+        const auto bracket = o.label.find(" (");
+        if (bracket != std::string::npos && bracket > 0 && lower(o.label.substr(0, bracket)) == lower(t)) {
+            return o.value;
+        }
+    }
     std::vector<std::string> labels;
     float low = 0.0f;
     float high = 0.0f;
@@ -79,11 +86,13 @@ float optionValue(const host::Parameter& p, const std::string& text) {
         high = i == 0 ? p.options[i].value : std::max(high, p.options[i].value);
     }
     if (const auto v = number(t)) {
-        // A plugin stores an option's value as it comes and picks the option
-        // from it, so only values between the options' own make sense.
-        if (!p.options.empty() && *v >= low && *v <= high) return static_cast<float>(*v);
+        // A host's list offers the options themselves, never a value between
+        // two of them.
+        for (const host::OptionLabel& o : p.options) {
+            if (static_cast<double>(o.value) == *v) return o.value;
+        }
         throw usageError(p.displayName + "=" + t + ": the options' values run from " + formatNumber(low) + " to " +
-                         formatNumber(high));
+                         formatNumber(high) + " in whole steps; or give an option's label");
     }
     throw usageError(p.displayName + " has no option " + quoted(t) + suggestion(t, labels) + " (options: " +
                      joined(labels, ", ") + ")");

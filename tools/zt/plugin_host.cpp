@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 
 #include "tools/zt/cli_error.h"
 #include "tools/zt/stage_clock.h"
@@ -50,6 +51,12 @@ PluginHost::PluginHost(const std::string& libraryPath) {
     if (!context_) {
         throw failure("no usable OpenGL here: " + error +
                       "; FFGL 2.x plugins need OpenGL 4.1 core, so update the graphics driver or use a GPU that has it");
+    }
+    // The loader's own message for a missing file reads as if the file were
+    // there but no plugin.
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::u8path(libraryPath), ec)) {
+        throw failure("cannot load " + libraryPath + ": no such file");
     }
     plugin_ = host::PluginLibrary::open(libraryPath, error);
     if (!plugin_) throw failure("not an FFGL plugin library: " + error);

@@ -10,7 +10,10 @@ namespace {
 
 volatile std::sig_atomic_t gInterrupted = 0;
 
-void onInterrupt(int) { gInterrupted = 1; }
+void onInterrupt(int signal) {
+    gInterrupted = signal;
+    std::signal(signal, SIG_DFL);
+}
 
 std::string clockText(double seconds) {
     const long s = static_cast<long>(seconds + 0.5);
@@ -27,6 +30,10 @@ void installInterruptHandler() {
 }
 
 bool interrupted() { return gInterrupted != 0; }
+
+CliError interruption(const std::string& message) {
+    return CliError(128 + (gInterrupted != 0 ? static_cast<int>(gInterrupted) : SIGINT), message);
+}
 
 Progress::Progress(long total, bool quiet)
     : total_(total), enabled_(!quiet && stderrIsTerminal()), start_(Clock::now()), lastDraw_(start_) {}

@@ -5,13 +5,19 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
+
+#include "tools/zt/cli_error.h"
 
 namespace zt::cli {
 
 // After SIGINT or SIGTERM a long run stops at the next frame and cleans up
-// (the handler only raises a flag).
+// (the handler only raises a flag); a second one ends zt at once.
 void installInterruptHandler();
 bool interrupted();
+// The error that ends an interrupted run: exit status 128 + the signal, as
+// a shell reports a program the signal ended (130 for Ctrl-C).
+CliError interruption(const std::string& message);
 
 class Progress {
 public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "tools/zt/cli_error.h"
 #include "tools/zt/ffmpeg.h"
@@ -18,19 +19,108 @@ namespace {
 constexpr double kDefaultFps = 25.0;
 constexpr double kDefaultSeconds = 2.0;
 
-long plannedFrames(const RenderOptions& o, const FrameSource& source, OutputKind kind, double fps) {
+// The frames written: --frames or --seconds, else one into a single picture,
+// the rest of a clip, or two seconds of an input without end.
+long writtenFrames(const RenderOptions& o, const FrameSource& source, const OutputForm& form, double fps,
+                   long first) {
     long n = o.frames;
-    if (n < 0 && o.seconds >= 0.0) n = std::max(1L, std::lround(o.seconds * fps));
+    if (n < 0 && o.seconds > 0.0) n = std::max(1L, std::lround(o.seconds * fps));
+    const long rest = source.isClip() ? source.frames() - first : -1;
     if (n < 0) {
-        if (source.frames() >= 0) return source.frames();
-        return kind == OutputKind::Image ? 1 : std::lround(kDefaultSeconds * fps);
+        if (form.kind == OutputKind::Image) return 1;
+        return rest >= 0 ? rest : std::lround(kDefaultSeconds * fps);
     }
-    return source.frames() >= 0 ? std::min(n, source.frames()) : n;
+    return rest >= 0 ? std::min(n, rest) : n;
+}
+
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", seconds);
+    return text;
 }
 
 void warnAboutContract(const PluginHost& host) {
     for (const std::string& v : host.contractViolations()) {
         std::fprintf(stderr, "warning: %s broke the host's GL state: %s\n", host.name().c_str(), v.c_str());
+    }
+}
+
+// A parameter's value over the run: its setting's two ends, else what the
+// instance holds.
+struct Span {
+    float from = 0.0f;
+    float to = 0.0f;
+    bool only(float v) const { return from == v && to == v; }
+};
+
+std::optional<Span> spanOf(const PluginHost& host, const std::vector<Setting>& settings, const char* name) {
+    const host::Parameter* p = host.parameters().find(name);
+    if (p == nullptr) return std::nullopt;
+    for (const Setting& s : settings) {
+        if (s.index == p->index && !s.text) return Span{s.from, s.to};
+    }
+    const float v = host.plugin().getParameter(host.instance(), p->index);
+    return Span{v, v};
+}
+
+std::optional<float> optionValue(const PluginHost& host, const char* name, const char* label) {
+    const host::Parameter* p = host.parameters().find(name);
+    if (p == nullptr) return std::nullopt;
+    for (const host::OptionLabel& o : p->options) {
+        if (o.label == label) return o.value;
+    }
+    return std::nullopt;
+}
+
+std::string labelOf(const PluginHost& host, const char* name, float value) {
+    if (const host::Parameter* p = host.parameters().find(name)) {
+        for (const host::OptionLabel& o : p->options) {
+            if (o.value == value) return o.label;
+        }
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+bool opaque(const Frame& frame) {
+    for (size_t i = 3; i < frame.rgba.size(); i += 4) {
+        if (frame.rgba[i] != 255) return false;
+    }
+    return true;
+}
+
+// Settings that cannot show anything with the others as they are, each said
+// in one line; the run goes on. Only where the plugin has the parameters
+// and options named: zt drives any FFGL plugin.
+void hintAtSettings(const PluginHost& host, const std::vector<Setting>& settings, const Frame& first) {
+    const auto material = spanOf(host, settings, "Material");
+    const auto none = optionValue(host, "Material", "None");
+    const bool pieces = material && none && !material->only(*none);
+    const std::string materialText =
+        pieces ? "Material " + labelOf(host, "Material", material->from != *none ? material->from : material->to)
+               : "";
+
+    const auto scope = spanOf(host, settings, "Scope");
+    const auto fullFrame = optionValue(host, "Scope", "Full Frame");
+    if (pieces && scope && fullFrame && scope->only(*fullFrame)) {
+        std::fprintf(stderr,
+                     "zt: note: %s shows nothing with Scope \"Full Frame\": pieces are born only on the outline of "
+                     "a subject (--set Scope=Person)\n",
+                     materialText.c_str());
+    }
+
+    const auto studio = spanOf(host, settings, "Studio_3D");
+    const bool depth = studio && std::max(studio->from, studio->to) > 0.0f;
+    const auto mask = spanOf(host, settings, "Mask_Source");
+    const auto lumaKey = optionValue(host, "Mask_Source", "Luma Key");
+    if ((pieces || depth) && mask && lumaKey && !mask->only(*lumaKey) && opaque(first)) {
+        const std::string what = pieces ? materialText : "Studio 3D";
+        std::fprintf(stderr,
+                     "zt: note: %s needs a subject, and the input has no transparency to find one by its alpha: "
+                     "give an input with alpha (the built-in footage: --transparent) or --set \"Mask Source=Luma "
+                     "Key\"\n",
+                     what.c_str());
     }
 }
 
@@ -42,23 +132,34 @@ double barPhaseAt(double startPhase, double bpm, double seconds) {
 }
 
 int runRender(const RenderOptions& o) {
-    const OutputKind kind = outputKind(o.output);
+    const OutputForm form = outputForm(o.output, o.format);
     // The plugin's clock follows the clip's time, not how fast it renders:
     // what moves with time moves as it will in the clip.
     setEnvironment("FX_DEMO_CLOCK", "1");
-    if (kind == OutputKind::Video) requireProgram("ffmpeg");
+    if (form.kind == OutputKind::Video) requireProgram("ffmpeg");
 
     InputRequest request;
     request.path = o.input;
     request.width = o.width;
     request.height = o.height;
     request.background = o.transparent ? media::Background::Transparent : media::Background::Textured;
-    // A video reader decodes no more than asked for, when that is known now.
-    if (o.frames >= 0) request.maxFrames = o.frames;
-    if (o.seconds >= 0.0 && o.fps > 0.0) request.maxFrames = std::max(1L, std::lround(o.seconds * o.fps));
     std::unique_ptr<FrameSource> source = openInput(request);
     const double fps = o.fps > 0.0 ? o.fps : source->fps() > 0.0 ? source->fps() : kDefaultFps;
-    const long total = plannedFrames(o, *source, kind, fps);
+    // --start counts in the input's own frames; the lead-in before it too.
+    const double inputFps = source->fps() > 0.0 ? source->fps() : fps;
+    // The frame on screen at --start: a hair of rounding must not skip it.
+    const long first = static_cast<long>(std::floor(o.start * inputFps + 1e-6));
+    if (source->isClip() && first >= source->frames()) {
+        char start[32];
+        std::snprintf(start, sizeof start, "%g", o.start);
+        throw usageError("--start " + std::string(start) + " is past the end of " + source->shownAs() + " (" +
+                         std::to_string(source->frames()) + " frames, " +
+                         secondsText(static_cast<double>(source->frames()) / inputFps) + ")");
+    }
+    const long leadIn = std::min(first, std::lround(kLeadInSeconds * inputFps));
+    const long written = writtenFrames(o, *source, form, fps, first);
+    const long total = leadIn + written;
+    source->begin(first - leadIn, total);
     const int width = source->width();
     const int height = source->height();
 
@@ -66,31 +167,75 @@ int runRender(const RenderOptions& o) {
     host.start(width, height);
     const std::vector<Setting> settings = parseSettings(host.parameters(), o.sets, o.ramps);
 
-    OutputRequest out{o.output, o.compare ? 2 * width : width, height, fps};
+    // The input's sound goes along when the frames keep their pace.
+    std::optional<AudioCut> audio;
+    if (form.kind == OutputKind::Video && !source->audioPath().empty()) {
+        if (std::fabs(fps - inputFps) <= 1e-6 * inputFps) {
+            audio = AudioCut{source->audioPath(), static_cast<double>(first) / inputFps,
+                             static_cast<double>(written) / inputFps};
+        } else {
+            std::fprintf(stderr, "zt: note: the sound is left out: at --fps %g the %g fps input plays at another speed\n",
+                         fps, inputFps);
+        }
+    }
+
+    OutputRequest out{o.output, o.compare ? 2 * width : width, height, fps, o.format, o.keepExisting, written,
+                      audio ? &*audio : nullptr};
     std::unique_ptr<FrameSink> sink = openOutput(out);
 
     Progress progress(total, o.quiet);
     Frame frame;
     long done = 0;
     for (; done < total; ++done) {
-        if (interrupted()) throw failure("interrupted; nothing was written");
-        const double seconds = o.startSeconds + static_cast<double>(done) / fps;
+        if (interrupted()) throw interruption("interrupted; nothing was written");
+        // Frame n of the input at host time --time + n / fps, as in a run
+        // from its beginning.
+        const double seconds = o.startSeconds + static_cast<double>(first - leadIn + done) / fps;
         if (!source->next(seconds, frame)) break;
+        if (done == 0) hintAtSettings(host, settings, frame);
         const double phase = barPhaseAt(o.barPhase, o.bpm, seconds - o.startSeconds);
         host.setClock(seconds, static_cast<float>(o.bpm), static_cast<float>(phase));
+        // Ramps run over the frames written; the lead-in holds their start.
+        const long index = done - leadIn;
         applySettings(host.plugin(), host.instance(), settings,
-                      total > 1 ? static_cast<double>(done) / static_cast<double>(total - 1) : 0.0);
+                      index > 0 && written > 1 ? static_cast<double>(index) / static_cast<double>(written - 1) : 0.0);
         const Frame result = host.process(frame);
-        sink->write(o.compare ? sideBySide(frame, result) : result);
+        if (index >= 0) sink->write(o.compare ? sideBySide(frame, result) : result);
         progress.update(done + 1);
     }
+    const long wrote = done - leadIn;
     if (done == 0) throw failure("the input has no frames");
+    if (wrote <= 0) throw failure(source->shownAs() + " ends before --start");
     sink->commit();
     progress.finish();
     warnAboutContract(host);
+    const std::string notice = sink->notice();
+    if (!notice.empty()) std::fprintf(stderr, "zt: note: %s\n", notice.c_str());
     if (!o.quiet) {
-        std::printf("wrote %s: %ld frame%s, %dx%d, %g fps\n", o.output.c_str(), done, done == 1 ? "" : "s", out.width,
-                    out.height, fps);
+        const double at = static_cast<double>(first) / inputFps;
+        std::string what;
+        if (form.kind == OutputKind::Image) {
+            what = wrote == 1 ? "the frame at " + secondsText(at)
+                              : "the last of " + std::to_string(wrote) + " frames, at " +
+                                    secondsText(static_cast<double>(first + wrote - 1) / inputFps);
+        } else {
+            what = std::to_string(wrote) + (wrote == 1 ? " frame" : " frames") +
+                   (first > 0 ? " from " + secondsText(at) : "");
+        }
+        if (leadIn > 0) what += " after " + secondsText(static_cast<double>(leadIn) / inputFps) + " of lead-in";
+        char size[64];
+        std::snprintf(size, sizeof size, ", %dx%d", out.width, out.height);
+        what += size;
+        if (form.kind != OutputKind::Image) {
+            char rate[32];
+            std::snprintf(rate, sizeof rate, ", %g fps", fps);
+            what += rate;
+        }
+        if (form.kind != OutputKind::Video && form.picture == PictureType::Jpeg) what += ", over black";
+        if (audio) what += ", with the input's sound";
+        // Standard output may be the picture stream itself.
+        std::fprintf(form.standardOutput ? stderr : stdout, "wrote %s: %s\n",
+                     form.standardOutput ? "standard output" : o.output.c_str(), what.c_str());
     }
     return kExitSuccess;
 }

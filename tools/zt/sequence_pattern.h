@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zt::cli {
 
@@ -16,6 +17,10 @@ public:
     explicit SequencePattern(const std::string& text);
 
     std::string fileName(unsigned long number) const;
+    // The number `path` stands for, when it is one of the pattern's names.
+    std::optional<unsigned long> numberOf(const std::string& path) const;
+    // The numbers of the files of the pattern that exist now, ascending.
+    std::vector<unsigned long> existingNumbers() const;
     const std::string& text() const { return text_; }
 
 private:

@@ -3,6 +3,8 @@
 // Paths are UTF-8 on both.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace zt::cli {
@@ -23,6 +25,14 @@ std::string whyNotReadable(const std::string& path);
 // Whether standard error is a terminal that takes the progress bar's
 // cursor controls.
 bool stderrIsTerminal();
+
+// Standard input and output as bytes, never translated (Windows' C runtime
+// would turn "\n" into "\r\n" in text mode).
+bool stdinIsTerminal();
+// Up to `size` bytes; 0 at the end, -1 on an error.
+long readStandardInput(uint8_t* data, size_t size);
+// All of `data`; false when the reader went away or another error happened.
+bool writeStandardOutput(const uint8_t* data, size_t size);
 
 // Sets a variable in this process's environment, where libraries loaded
 // afterwards read it.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -39,6 +40,30 @@ std::string whyNotReadable(const std::string& path) {
 }
 
 bool stderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+bool stdinIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+
+long readStandardInput(uint8_t* data, size_t size) {
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        return static_cast<long>(n);
+    }
+}
+
+bool writeStandardOutput(const uint8_t* data, size_t size) {
+    // A reader that goes away must show as a write error, not end zt.
+    static const bool ignored = (std::signal(SIGPIPE, SIG_IGN), true);
+    (void)ignored;
+    while (size > 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
 
 void setEnvironment(const std::string& name, const std::string& value) {
     ::setenv(name.c_str(), value.c_str(), 1);

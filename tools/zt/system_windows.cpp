@@ -79,6 +79,32 @@ bool stderrIsTerminal() {
            SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != FALSE;
 }
 
+bool stdinIsTerminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != FALSE;
+}
+
+// The handles themselves, beneath the C runtime's text mode.
+long readStandardInput(uint8_t* data, size_t size) {
+    DWORD n = 0;
+    const DWORD ask = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
+    if (ReadFile(GetStdHandle(STD_INPUT_HANDLE), data, ask, &n, nullptr)) return static_cast<long>(n);
+    // A pipe whose writer has finished ends this way.
+    return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+}
+
+bool writeStandardOutput(const uint8_t* data, size_t size) {
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    while (size > 0) {
+        DWORD n = 0;
+        const DWORD ask = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
+        if (!WriteFile(out, data, ask, &n, nullptr) || n == 0) return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
 // The C runtime's copy of the environment, which the plugin DLL's getenv
 // reads (both use msvcrt.dll); _putenv updates the system's too.
 void setEnvironment(const std::string& name, const std::string& value) {
