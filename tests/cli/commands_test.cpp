@@ -51,6 +51,10 @@ TEST(Commands, EachAnswersWithItsStatusAndMessage) {
         {{"bench", "--warmup", "-1"}, kUsage, Stream::Err, "--warmup must be a whole number of at least 0"},
         {{"check", "--frames", "0"}, kUsage, Stream::Err, "--frames must be a whole number of at least 1"},
         {{"check", "--warmup", "x"}, kUsage, Stream::Err, "--warmup must be a whole number of at least 0, not \"x\""},
+        {{"render", "--size", "0x720", "-o", "@a.png"}, kUsage, Stream::Err, "\"0x720\" is not a size"},
+        {{"bench", "--size", "8193x8"}, kUsage, Stream::Err, "each 1 to 8192"},
+        {{"check", "--size", "1280"}, kUsage, Stream::Err, "\"1280\" is not a size"},
+        {{"bench", "--scenario", "nope"}, kUsage, Stream::Err, "unknown scenario 'nope'"},
         // The parser's own errors, as zt's, pointing to help.
         {{"render"}, kUsage, Stream::Err, "--output is required\nRun 'zt help render'"},
         {{"render", "-o", "@a.png", "--frames"}, kUsage, Stream::Err, "--frames needs a value"},
