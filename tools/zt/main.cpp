@@ -161,7 +161,7 @@ int run(int argc, char** argv) {
     // matches.
     app.allow_extras();
     // The project's version, which the plugin shipped with zt reports too.
-    app.set_version_flag("--version", std::string("zt ") + ZT_VERSION, "the version of zt and of its Zenti Tintel");
+    app.set_version_flag("--version", std::string("zt ") + ZT_VERSION, "zt's version, which is that of the Zenti Tintel it ships with");
 
     zt::cli::ListOptions list;
     std::string helpTopic;
