@@ -6,7 +6,9 @@
 
 #include "ffgl/abi.h"
 #include "tools/zt/cli_error.h"
+#include "tools/zt/outputs.h"
 #include "tools/zt/plugin_host.h"
+#include "tools/zt/preset.h"
 
 namespace zt::cli {
 namespace {
@@ -76,7 +78,10 @@ int runList(const ListOptions& o) {
     // Display names and values need an instance; the size does not matter.
     host.start(64, 36);
     const host::PluginLibrary& plugin = host.plugin();
-    applySettings(plugin, host.instance(), parseSettings(host.parameters(), o.sets, {}), 0.0);
+    std::vector<Setting> settings = parseSettings(host.parameters(), o.sets, {});
+    if (!o.preset.empty()) settings = withPreset(host.parameters(), o.preset, std::move(settings));
+    if (!o.savePreset.empty()) requireWritableFolder(o.savePreset);
+    applySettings(plugin, host.instance(), settings, 0.0);
 
     const ffgl::PluginInfoRecord& info = *plugin.info();
     std::printf("%s  (%s)\n", host.name().c_str(), plugin.path().c_str());
@@ -104,6 +109,10 @@ int runList(const ListOptions& o) {
                         valueText(plugin, host.instance(), p), rangeText(p)});
     }
     printColumns(rows);
+    if (!o.savePreset.empty()) {
+        writeFileAtomically(o.savePreset, presetText(plugin, host.instance(), host.parameters(), host.name()));
+        std::fprintf(stderr, "wrote %s: every parameter's value above\n", o.savePreset.c_str());
+    }
     return kExitSuccess;
 }
 

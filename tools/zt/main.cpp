@@ -3,10 +3,10 @@
 //
 //   zt --version
 //   zt help [COMMAND]
-//   zt list   [--plugin LIB] [--set NAME=VALUE ...]
+//   zt list   [--plugin LIB] [--preset FILE] [--set NAME=VALUE ...] [--save-preset FILE]
 //   zt render [--plugin LIB] [-i INPUT|-] -o OUTPUT|- [--format F] [-n] [--size WxH] [--fps F]
 //             [--start S] [--frames N | --seconds S] [--time T] [--bpm B] [--bar-phase P] [--set NAME=VALUE ...]
-//             [--ramp NAME=FROM:TO ...] [--compare] [--transparent] [--quiet]
+//             [--preset FILE] [--ramp NAME=FROM:TO ...] [--compare] [--transparent] [--quiet]
 //   zt bench  [--plugin LIB] [--baseline LIB] [--size WxH ...] [--frames N] [--warmup N] [--set ...]
 //             [--json FILE]
 //   zt check  [--plugin LIB] [--baseline LIB] [--references DIR] [--case NAME ...] [--size WxH ...]
@@ -40,6 +40,9 @@ namespace {
 const char* const kSetHelp =
     "NAME=VALUE: a parameter by name or display name (any case); a number in its range, or for an option its "
     "label (any case; \"Alpha\" for \"Alpha (ZentAlpha)\") or whole index; repeatable";
+const char* const kPresetHelp =
+    "FILE: parameters from a preset (zt list --save-preset writes one), by name, options by label; --set and "
+    "--ramp take precedence";
 
 const std::string kPluginFile = ZT_PLUGIN_FILE;
 const std::string kBaselineFile = ZT_BASELINE_FILE;
@@ -171,6 +174,10 @@ int run(int argc, char** argv) {
     CLI::App* listCommand = app.add_subcommand("list", "the plugin's identity and parameter table");
     addPlugin(listCommand, list.plugin);
     listCommand->add_option("--set", list.sets, std::string(kSetHelp) + "; the value column shows the result");
+    listCommand->add_option("--preset", list.preset, kPresetHelp);
+    listCommand->add_option("--save-preset", list.savePreset,
+                            "FILE: write every parameter's value, after --preset and --set, as a preset for "
+                            "zt render --preset");
 
     zt::cli::RenderOptions render;
     std::string renderSize;
@@ -227,6 +234,7 @@ int run(int argc, char** argv) {
         ->check(allowed("--bar-phase", zt::cli::numberFrom(0.0, 1.0, true)))
         ->capture_default_str();
     renderCommand->add_option("--set", render.sets, kSetHelp);
+    renderCommand->add_option("--preset", render.preset, kPresetHelp);
     renderCommand->add_option("--ramp", render.ramps,
                               "NAME=FROM:TO: a parameter moving linearly over the clip; repeatable");
     renderCommand->add_flag("--compare", render.compare, "write the source and the result side by side");

@@ -10,6 +10,7 @@
 #include "tools/zt/inputs.h"
 #include "tools/zt/outputs.h"
 #include "tools/zt/plugin_host.h"
+#include "tools/zt/preset.h"
 #include "tools/zt/progress.h"
 #include "tools/zt/system.h"
 
@@ -165,7 +166,8 @@ int runRender(const RenderOptions& o) {
 
     PluginHost host(o.plugin);
     host.start(width, height);
-    const std::vector<Setting> settings = parseSettings(host.parameters(), o.sets, o.ramps);
+    std::vector<Setting> settings = parseSettings(host.parameters(), o.sets, o.ramps);
+    if (!o.preset.empty()) settings = withPreset(host.parameters(), o.preset, std::move(settings));
 
     // The input's sound goes along when the frames keep their pace.
     std::optional<AudioCut> audio;

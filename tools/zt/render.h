@@ -23,6 +23,7 @@ struct RenderOptions {
     double barPhase = 0.0;  // at the first frame
     std::vector<std::string> sets;
     std::vector<std::string> ramps;
+    std::string preset;  // its values first, --set and --ramp over them
     bool compare = false;      // source and result side by side
     bool transparent = false;  // footage without its backdrop
     bool quiet = false;
