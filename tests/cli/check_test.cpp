@@ -84,6 +84,10 @@ TEST(Check, HoldsHereAndReportsWhatItChecked) {
     const std::string json = readText(folder / "check.json");
     EXPECT_NE(json.find("\"ok\": true"), std::string::npos) << json;
     EXPECT_EQ(json.find("\"ok\": false"), std::string::npos) << json;
+    // The cost as zt bench gives it: the memory held and the start-up.
+    for (const char* key : {"\"gpu_memory_mb\"", "\"startup\"", "\"second_first_frame_ms\""}) {
+        EXPECT_NE(json.find(key), std::string::npos) << key << " not in\n" << json;
+    }
     // A report of a check that holds has nothing to show but the table; it
     // replaced the earlier one whole.
     EXPECT_EQ(folder.contents(), (std::set<std::string>{"check.json", "report", "report/check.txt",
