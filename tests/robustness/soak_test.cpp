@@ -1,8 +1,8 @@
 // A long show with every feature on: motion reveal, Studio 3D, inertia, each
 // material in turn and the render scale changing. The GL objects alive in
-// the host's context must stay the same and the process's heap flat once
-// every configuration has been seen. The frame count comes from ZT_SOAK_FRAMES
-// (a short run by default; the full soak is 20000).
+// the host's context and the GPU memory they hold must stay the same and the
+// process's heap flat once every configuration has been seen. The frame count
+// comes from ZT_SOAK_FRAMES (a short run by default; the full soak is 20000).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -148,9 +148,11 @@ TEST_F(Soak, GLObjectsAndHeapStayFlatWithEveryFeatureOn) {
             continue;
         }
         growth.push_back(static_cast<long long>(heap) - static_cast<long long>(settledHeap));
-        std::printf("soak: frame %llu, GL objects %d, heap %+lld bytes since the first cycle\n", frame + 1,
-                    counts.total(), growth.back());
+        std::printf("soak: frame %llu, GL objects %d holding %llu bytes, heap %+lld bytes since the first cycle\n",
+                    frame + 1, counts.total(), static_cast<unsigned long long>(counts.bytes()), growth.back());
         ASSERT_EQ(counts, settled) << "after frame " << frame;
+        // The same objects may still hold more: a target remade larger.
+        ASSERT_EQ(counts.bytes(), settled.bytes()) << "after frame " << frame;
     }
     EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
     EXPECT_TRUE(contractIntact("deinstantiate"));
@@ -201,6 +203,7 @@ TEST_F(Soak, InstancesComeAndGoWithoutResidue) {
 
         const zt::host::GLObjectCounts after = zt::host::countGLObjects();
         ASSERT_EQ(after, before) << "after round " << round;
+        ASSERT_EQ(after.bytes(), before.bytes()) << "after round " << round;
         const size_t heap = zt::testing::heapBytesInUse();
         if (round + 1 <= kWarmRounds) {
             settledHeap = heap;
