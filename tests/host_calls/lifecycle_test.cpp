@@ -133,6 +133,24 @@ TEST_F(Tintel, InstantiatesDrawsAndReleases) {
     EXPECT_TRUE(after == before);
 }
 
+// The targets a frame at default settings needs are made with the instance,
+// so its first frame, like a second instance's, costs what any frame costs.
+TEST_F(Tintel, FirstFrameAtDefaultSettingsMakesNoTargets) {
+    void* instance = session->instantiate(kWide);
+    ASSERT_NE(instance, nullptr);
+    zt::media::Picture in(96, 8, {0.5f, 0.5f, 0.5f, 1.0f});
+    zt::host::Texture texture = zt::host::uploadPicture(in);
+    zt::host::RenderTarget out(96, 8);
+    const zt::host::GLObjectCounts made = zt::host::countGLObjects();
+    ASSERT_EQ(session->process(instance, out, kWide, {texture.record()}), zt::ffgl::kSuccess);
+    const zt::host::GLObjectCounts drawn = zt::host::countGLObjects();
+    EXPECT_EQ(drawn.textures, made.textures);
+    EXPECT_EQ(drawn.framebuffers, made.framebuffers);
+    EXPECT_EQ(drawn.textureBytes, made.textureBytes);
+    EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+    expectContractIntact();
+}
+
 TEST_F(Tintel, SecondInstanceSharesProgramsAndOutlivesTheFirst) {
     void* first = session->instantiate(kWide);
     ASSERT_NE(first, nullptr);
