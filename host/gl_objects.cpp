@@ -247,7 +247,7 @@ GLObjectCounts countGLObjects(const GLObjectNames& leaveOut) {
 
 std::string describe(const GLObjectCounts& c) {
     char megabytes[64];
-    std::snprintf(megabytes, sizeof megabytes, "%.2f MB (%llu bytes)", static_cast<double>(c.bytes()) / (1024.0 * 1024.0),
+    std::snprintf(megabytes, sizeof megabytes, "%.2f MB (%llu bytes)", static_cast<double>(c.bytes()) / 1e6,
                   static_cast<unsigned long long>(c.bytes()));
     return "textures " + std::to_string(c.textures) + ", framebuffers " + std::to_string(c.framebuffers) +
            ", renderbuffers " + std::to_string(c.renderbuffers) + ", programs " + std::to_string(c.programs) +

@@ -16,7 +16,7 @@ namespace {
 using nlohmann::json;
 using zt::clitest::ScratchFolder;
 
-constexpr double kMiB = 1024.0 * 1024.0;
+constexpr double kMegabyte = 1e6;
 
 json bench(const ScratchFolder& folder, const std::string& plugin, const std::string& size) {
     const std::string file = folder / "bench.json";
@@ -29,7 +29,7 @@ json bench(const ScratchFolder& folder, const std::string& plugin, const std::st
 
 double memoryOf(const json& figures, bool baseline) {
     for (const json& r : figures.at("results")) {
-        if (r.at("baseline").get<bool>() == baseline) return r.at("gpu_memory_mb").get<double>() * kMiB;
+        if (r.at("baseline").get<bool>() == baseline) return r.at("gpu_memory_mb").get<double>() * kMegabyte;
     }
     ADD_FAILURE() << "no " << (baseline ? "baseline" : "plugin") << " result";
     return 0.0;

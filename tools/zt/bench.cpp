@@ -66,7 +66,7 @@ void addStages(std::vector<StageTime>& sum, const std::vector<StageTime>& frame)
     }
 }
 
-double mebibytes(uint64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+double megabytes(uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
 
 // Frame `index` of the built-in footage through the plugin, at host time
 // index / fps.
@@ -124,7 +124,7 @@ BenchFigures measure(PluginHost& host, const BenchOptions& o, const Scenario& sc
         s.gpuMs /= n;
         s.wallMs /= n;
     }
-    f.gpuMemoryMb = mebibytes(host.pluginObjects().bytes());
+    f.gpuMemoryMb = megabytes(host.pluginObjects().bytes());
     return f;
 }
 
@@ -238,7 +238,7 @@ void printTable(const std::vector<BenchFigures>& everything, const BenchOptions&
                 "calling thread inside the call. tool = what this host adds: texture upload, read-back, GL state\n"
                 "set-up and contract check. footage = making the built-in footage's picture. all fps = frame, tool\n"
                 "and footage together, as zt render runs. GPU MB = the textures, renderbuffers and buffers the\n"
-                "plugin holds after the frames (MiB, from their sizes and formats; not this tool's own).\n");
+                "plugin holds after the frames (MB of 10^6 bytes, from sizes and formats; not this tool's own).\n");
 
     bool anyStages = false;
     for (const BenchFigures& f : all) anyStages = anyStages || !f.stages.empty();

@@ -42,7 +42,7 @@ struct BenchFigures {
     double readbackMs = 0.0;
     double checkMs = 0.0;
     double footageMs = 0.0;  // making the source picture: the input's cost, not the host's
-    double gpuMemoryMb = 0.0;  // what the plugin's GL objects hold after the frames, in MiB
+    double gpuMemoryMb = 0.0;  // what the plugin's GL objects hold after the frames, in MB of 10^6 bytes
     std::vector<StageTime> stages;
 
     // What the host adds to the plugin's frame.
