@@ -76,13 +76,14 @@ void Plugin::addParam(const std::shared_ptr<Param>& param) {
 
 FFResult Plugin::InitGL(const ffgl::ViewportRecord* viewport) {
     if (viewport == nullptr) return ffgl::kFailure;
+    // Init() may make targets of the viewport's size already.
+    storeViewport(*viewport);
     bool ok = shader.compile(kVertexShader, buildFragmentSource(fragmentShaderCode_)) && quad.create() &&
               Init() == ffgl::kSuccess;
     if (!ok) {
         DeInitGL();
         return ffgl::kFailure;
     }
-    storeViewport(*viewport);
     return ffgl::kSuccess;
 }
 

@@ -93,6 +93,12 @@ FFResult FXBase::Init() {
     for (pipeline::Stage* stage : stages_) {
         if (!stage->init()) return ffgl::kFailure;
     }
+    // The field targets have the viewport's grid from the start, so a second
+    // instance's first frame allocates nothing there: on a software GPU the
+    // grid's targets take about as long as a small frame. Failing here
+    // leaves the first frame to try again.
+    const pipeline::FieldGrid grid = pipeline::FieldGrid::forViewport(viewport().width, viewport().height);
+    if (fields_->allocate(grid) == pipeline::TargetSize::Change::Made) frameInterval_.restart();
     return ffgl::kSuccess;
 }
 

@@ -17,6 +17,8 @@
 //                                      (outside filled with kOutsideFiller);
 //                                      RGBA32F output target; readFramebuffer()
 //   enterDefaultState, checkContract   host/gl_contract.h  the GL context contract
+//   countGLObjects host/gl_objects.h   the live GL objects by kind and the bytes
+//                                      their textures, renderbuffers and buffers hold
 //   Session        host/session.h      wraps the GL calls (initialise, instantiate,
 //                                      resize, process, deinstantiate,
 //                                      deinitialise) and records violations
@@ -43,6 +45,7 @@
 
 #include "host/gl_context.h"
 #include "host/gl_contract.h"
+#include "host/gl_objects.h"
 #include "host/gl_textures.h"
 #include "host/parameter_table.h"
 #include "host/plugin_library.h"

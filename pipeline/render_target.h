@@ -18,8 +18,8 @@ public:
 
     // Fails, changing nothing, when the target already exists; a failed
     // creation leaves it released. Framebuffer bindings are kept. Formats:
-    // RGBA8, RGBA16, RGBA16F, RGBA32F (filtered) and RGBA32UI (bit sets,
-    // read with texelFetch).
+    // RGBA8, RGBA16, R16, RGBA16F, RGBA32F (filtered) and RGBA32UI (bit
+    // sets, read with texelFetch).
     bool create(int width, int height, GLenum internalFormat);
     void release();
     // Release, then create.

@@ -60,7 +60,9 @@ StabiliseStage::Output StabiliseStage::run(const pipeline::FrameContext& f) {
     bool runReveal = false;
     if (p.reveal && revealProgram_.ensure(shaders::passthroughVertex(), glsl::reveal_pass)) {
         if (!reveal_.exists()) {
-            if (reveal_.recreate(ws, hs, GL_RGBA16)) {
+            // One channel: the history is all that is read, by this pass
+            // and the main pass.
+            if (reveal_.recreate(ws, hs, GL_R16)) {
                 // The reveal reads its history even while warming up; a
                 // cleared start keeps stale memory from showing as a ghost.
                 reveal_.entry[0].clear();

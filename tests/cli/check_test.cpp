@@ -84,6 +84,15 @@ TEST(Check, HoldsHereAndReportsWhatItChecked) {
     const std::string json = readText(folder / "check.json");
     EXPECT_NE(json.find("\"ok\": true"), std::string::npos) << json;
     EXPECT_EQ(json.find("\"ok\": false"), std::string::npos) << json;
+    // The cost row names the GPU memory the plugin holds at each size.
+    const size_t costRow = r.out.find("cost on this GPU");
+    ASSERT_NE(costRow, std::string::npos) << r.out;
+    const std::string costLine = r.out.substr(costRow, r.out.find('\n', costRow) - costRow);
+    EXPECT_NE(costLine.find(" MB"), std::string::npos) << costLine;
+    // The cost as zt bench gives it: the memory held and the start-up.
+    for (const char* key : {"\"gpu_memory_mb\"", "\"startup\"", "\"second_first_frame_ms\""}) {
+        EXPECT_NE(json.find(key), std::string::npos) << key << " not in\n" << json;
+    }
     // A report of a check that holds has nothing to show but the table; it
     // replaced the earlier one whole.
     EXPECT_EQ(folder.contents(), (std::set<std::string>{"check.json", "report", "report/check.txt",

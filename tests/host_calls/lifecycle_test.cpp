@@ -1,6 +1,6 @@
 // Instances in a real GL context: creation, drawing, sharing, failure.
 
-#include "tests/support/gl_objects.h"
+#include "host/gl_objects.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace {
@@ -108,7 +108,7 @@ protected:
 };
 
 TEST_F(Tintel, InstantiatesDrawsAndReleases) {
-    const zt::testing::GLObjectCounts before = zt::testing::countGLObjects();
+    const zt::host::GLObjectCounts before = zt::host::countGLObjects();
     void* instance = session->instantiate(kWide);
     ASSERT_NE(instance, nullptr);
     ASSERT_EQ(plugin->setParameter(instance, 16, 0.0f), zt::ffgl::kSuccess);  // no field texture read yet
@@ -126,20 +126,38 @@ TEST_F(Tintel, InstantiatesDrawsAndReleases) {
     EXPECT_GT(zt::media::maxDifference(result, in), 0.02f);  // the look changed the picture
     EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
     expectContractIntact();
-    zt::testing::GLObjectCounts after = zt::testing::countGLObjects();
+    zt::host::GLObjectCounts after = zt::host::countGLObjects();
     // The host's own texture and target are still alive; the plugin's are not.
     after.textures -= 2;
     after.framebuffers -= 1;
     EXPECT_TRUE(after == before);
 }
 
+// The targets a frame at default settings needs are made with the instance,
+// so its first frame, like a second instance's, costs what any frame costs.
+TEST_F(Tintel, FirstFrameAtDefaultSettingsMakesNoTargets) {
+    void* instance = session->instantiate(kWide);
+    ASSERT_NE(instance, nullptr);
+    zt::media::Picture in(96, 8, {0.5f, 0.5f, 0.5f, 1.0f});
+    zt::host::Texture texture = zt::host::uploadPicture(in);
+    zt::host::RenderTarget out(96, 8);
+    const zt::host::GLObjectCounts made = zt::host::countGLObjects();
+    ASSERT_EQ(session->process(instance, out, kWide, {texture.record()}), zt::ffgl::kSuccess);
+    const zt::host::GLObjectCounts drawn = zt::host::countGLObjects();
+    EXPECT_EQ(drawn.textures, made.textures);
+    EXPECT_EQ(drawn.framebuffers, made.framebuffers);
+    EXPECT_EQ(drawn.textureBytes, made.textureBytes);
+    EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+    expectContractIntact();
+}
+
 TEST_F(Tintel, SecondInstanceSharesProgramsAndOutlivesTheFirst) {
     void* first = session->instantiate(kWide);
     ASSERT_NE(first, nullptr);
-    const zt::testing::GLObjectCounts one = zt::testing::countGLObjects();
+    const zt::host::GLObjectCounts one = zt::host::countGLObjects();
     void* second = session->instantiate(kWide);
     ASSERT_NE(second, nullptr);
-    const zt::testing::GLObjectCounts two = zt::testing::countGLObjects();
+    const zt::host::GLObjectCounts two = zt::host::countGLObjects();
     EXPECT_EQ(two.programs, one.programs);  // adopted from the cache
     EXPECT_EQ(two.shaders, one.shaders);
 
@@ -163,13 +181,13 @@ protected:
 };
 
 TEST_F(Broken, FailedCompileFailsInstantiationWithMessagesAndLeavesNothing) {
-    const zt::testing::GLObjectCounts before = zt::testing::countGLObjects();
+    const zt::host::GLObjectCounts before = zt::host::countGLObjects();
     ::testing::internal::CaptureStdout();
     void* instance = session->instantiate(kViewport);
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(instance, nullptr);
     EXPECT_NE(out.find("Fragment Shader error: "), std::string::npos) << out;
-    EXPECT_TRUE(zt::testing::countGLObjects() == before);
+    EXPECT_TRUE(zt::host::countGLObjects() == before);
     expectContractIntact();
 }
 

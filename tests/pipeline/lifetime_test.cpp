@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host_fixture.h"
-#include "tests/support/gl_objects.h"
+#include "host/gl_objects.h"
 
 namespace zt::pipeline_test {
 namespace {
@@ -180,14 +180,14 @@ TEST_F(Tintel, InstancesInTwoContextsDrawAsInOneAndGiveBackEachContextsObjects) 
         zt::media::Background::Transparent};
     const std::vector<zt::media::Picture> reference = drawAlone(*this, scene);
     ASSERT_EQ(reference.size(), static_cast<size_t>(kSequence));
-    const zt::testing::GLObjectCounts beforeFirst = zt::testing::countGLObjects();
+    const zt::host::GLObjectCounts beforeFirst = zt::host::countGLObjects();
 
     std::string error;
     std::unique_ptr<zt::host::GLContext> second = zt::host::GLContext::create(error);
     ASSERT_TRUE(second) << error;
     std::vector<GLuint> hostPrograms(256);
     for (GLuint& program : hostPrograms) program = glCreateProgram();
-    const zt::testing::GLObjectCounts beforeSecond = zt::testing::countGLObjects();
+    const zt::host::GLObjectCounts beforeSecond = zt::host::countGLObjects();
     {
         zt::host::Session other(*second, *plugin);
         context->makeCurrent();
@@ -229,14 +229,14 @@ TEST_F(Tintel, InstancesInTwoContextsDrawAsInOneAndGiveBackEachContextsObjects) 
         for (const std::string& v : other.contractViolations()) ADD_FAILURE() << "second context: " << v;
     }
     second->makeCurrent();
-    EXPECT_EQ(zt::testing::countGLObjects(), beforeSecond) << "second context";
+    EXPECT_EQ(zt::host::countGLObjects(), beforeSecond) << "second context";
     for (GLuint program : hostPrograms) {
         EXPECT_EQ(glIsProgram(program), GL_TRUE) << "the host's own program " << program;
     }
     for (GLuint program : hostPrograms) glDeleteProgram(program);
     second.reset();
     context->makeCurrent();
-    EXPECT_EQ(zt::testing::countGLObjects(), beforeFirst) << "first context";
+    EXPECT_EQ(zt::host::countGLObjects(), beforeFirst) << "first context";
     expectContractIntact();
 }
 

@@ -1,8 +1,8 @@
 // A long show with every feature on: motion reveal, Studio 3D, inertia, each
 // material in turn and the render scale changing. The GL objects alive in
-// the host's context must stay the same and the process's heap flat once
-// every configuration has been seen. The frame count comes from ZT_SOAK_FRAMES
-// (a short run by default; the full soak is 20000).
+// the host's context and the GPU memory they hold must stay the same and the
+// process's heap flat once every configuration has been seen. The frame count
+// comes from ZT_SOAK_FRAMES (a short run by default; the full soak is 20000).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "robust_fixture.h"
-#include "tests/support/gl_objects.h"
+#include "host/gl_objects.h"
 #include "tests/support/process_heap.h"
 
 namespace zt::robustness_test {
@@ -111,7 +111,7 @@ TEST_F(Soak, GLObjectsAndHeapStayFlatWithEveryFeatureOn) {
     const int loopFrames = static_cast<int>(zt::media::kFootageLoopSeconds / kStep + 0.5);
     for (int i = 0; i < loopFrames; ++i) loop.push_back(zt::host::uploadPicture(footage(160, 12, i * kStep)));
 
-    zt::testing::GLObjectCounts settled;
+    zt::host::GLObjectCounts settled;
     size_t settledHeap = 0;
     std::vector<long long> growth;
     for (unsigned long long frame = 0; frame < frames; ++frame) {
@@ -139,7 +139,7 @@ TEST_F(Soak, GLObjectsAndHeapStayFlatWithEveryFeatureOn) {
         ASSERT_TRUE(contractIntact("frame " + std::to_string(frame)));
 
         if (inCycle != kCycle - 1) continue;
-        const zt::testing::GLObjectCounts counts = zt::testing::countGLObjects();
+        const zt::host::GLObjectCounts counts = zt::host::countGLObjects();
         const size_t heap = zt::testing::heapBytesInUse();
         if (frame + 1 == kCycle) {
             // The first cycle created everything any configuration needs.
@@ -148,9 +148,11 @@ TEST_F(Soak, GLObjectsAndHeapStayFlatWithEveryFeatureOn) {
             continue;
         }
         growth.push_back(static_cast<long long>(heap) - static_cast<long long>(settledHeap));
-        std::printf("soak: frame %llu, GL objects %d, heap %+lld bytes since the first cycle\n", frame + 1,
-                    counts.total(), growth.back());
+        std::printf("soak: frame %llu, GL objects %d holding %llu bytes, heap %+lld bytes since the first cycle\n",
+                    frame + 1, counts.total(), static_cast<unsigned long long>(counts.bytes()), growth.back());
         ASSERT_EQ(counts, settled) << "after frame " << frame;
+        // The same objects may still hold more: a target remade larger.
+        ASSERT_EQ(counts.bytes(), settled.bytes()) << "after frame " << frame;
     }
     EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
     EXPECT_TRUE(contractIntact("deinstantiate"));
@@ -170,7 +172,7 @@ TEST_F(Soak, InstancesComeAndGoWithoutResidue) {
     const zt::ffgl::ViewportRecord viewports[2] = {kViewport, {0, 0, 96, 3}};
     const zt::host::RenderTarget out(kViewport.width, kViewport.height);
     const zt::host::Texture input = zt::host::uploadPicture(footage(160, 12, 1.0));
-    const zt::testing::GLObjectCounts before = zt::testing::countGLObjects();
+    const zt::host::GLObjectCounts before = zt::host::countGLObjects();
     size_t settledHeap = 0;
     std::vector<long long> growth;
     for (unsigned long long round = 0; round < rounds; ++round) {
@@ -199,8 +201,9 @@ TEST_F(Soak, InstancesComeAndGoWithoutResidue) {
         session->setBinding(zt::host::HostBinding{0, kViewport});
         ASSERT_TRUE(contractIntact("round " + std::to_string(round)));
 
-        const zt::testing::GLObjectCounts after = zt::testing::countGLObjects();
+        const zt::host::GLObjectCounts after = zt::host::countGLObjects();
         ASSERT_EQ(after, before) << "after round " << round;
+        ASSERT_EQ(after.bytes(), before.bytes()) << "after round " << round;
         const size_t heap = zt::testing::heapBytesInUse();
         if (round + 1 <= kWarmRounds) {
             settledHeap = heap;

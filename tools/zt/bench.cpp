@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -65,6 +66,21 @@ void addStages(std::vector<StageTime>& sum, const std::vector<StageTime>& frame)
     }
 }
 
+double megabytes(uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
+
+// Frame `index` of the built-in footage through the plugin, at host time
+// index / fps.
+void drawFootage(PluginHost& host, const BenchOptions& o, media::Background background, Size size, int index,
+                 double& footageMs, FrameTimes& t) {
+    if (interrupted()) throw interruption("interrupted");
+    const double seconds = index / o.fps;
+    const Clock::time_point start = Clock::now();
+    const Frame source = frameFromPicture(media::footageFrame(size.width, size.height, seconds, background));
+    footageMs = msSince(start);
+    host.setClock(seconds, 120.0f, 0.0f);
+    host.process(source, &t);
+}
+
 // Runs warm-up and measured frames of the built-in footage through `host` at
 // one size, with `sets` applied once.
 BenchFigures measure(PluginHost& host, const BenchOptions& o, const Scenario& scenario, bool baseline, Size size,
@@ -84,16 +100,10 @@ BenchFigures measure(PluginHost& host, const BenchOptions& o, const Scenario& sc
     f.height = size.height;
     StageClock stageClock;
     for (int i = 0; i < warmup + o.frames; ++i) {
-        if (interrupted()) throw interruption("interrupted");
-        const double seconds = i / o.fps;
-        const Clock::time_point start = Clock::now();
-        const Frame source =
-            frameFromPicture(media::footageFrame(size.width, size.height, seconds, background));
-        const double footageMs = msSince(start);
-        host.setClock(seconds, 120.0f, 0.0f);
+        double footageMs = 0.0;
         FrameTimes t;
         stageClock.begin();
-        host.process(source, &t);
+        drawFootage(host, o, background, size, i, footageMs, t);
         const std::vector<StageTime> stages = stageClock.end();
         progress.update(++done);
         if (i < warmup) continue;
@@ -114,7 +124,43 @@ BenchFigures measure(PluginHost& host, const BenchOptions& o, const Scenario& sc
         s.gpuMs /= n;
         s.wallMs /= n;
     }
+    f.gpuMemoryMb = megabytes(host.pluginObjects().bytes());
     return f;
+}
+
+// The plugin's start-up at one size, before anything else in the process
+// has made an instance: what a VJ waits for when the effect goes on a layer,
+// and again when it goes on a second one.
+StartupFigures measureStartup(PluginHost& host, const BenchOptions& o, Size size, Progress& progress, long& done) {
+    const media::Background background = o.transparent ? media::Background::Transparent : media::Background::Textured;
+    StartupFigures s;
+    s.width = size.width;
+    s.height = size.height;
+    double footageMs = 0.0;
+    FrameTimes t;
+    host.start(size.width, size.height);
+    s.firstInstantiateMs = host.instantiateMs();
+    drawFootage(host, o, background, size, 0, footageMs, t);
+    s.firstFrameMs = t.callMs + t.finishMs;
+    progress.update(++done);
+    host.addInstance();
+    s.secondInstantiateMs = host.instantiateMs();
+    drawFootage(host, o, background, size, 0, footageMs, t);
+    s.secondFirstFrameMs = t.callMs + t.finishMs;
+    progress.update(++done);
+    for (int i = 1; i < 1 + o.warmup + o.frames; ++i) {
+        drawFootage(host, o, background, size, i, footageMs, t);
+        progress.update(++done);
+        if (i > o.warmup) s.steadyFrameMs += (t.callMs + t.finishMs) / o.frames;
+    }
+    return s;
+}
+
+void printStartup(const StartupFigures& s) {
+    std::printf("start-up at %dx%d, ms       %12s %12s\n", s.width, s.height, "instantiate", "first frame");
+    std::printf("%-28s %12.2f %12.2f\n", "first instance", s.firstInstantiateMs, s.firstFrameMs);
+    std::printf("%-28s %12.2f %12.2f\n", "second instance beside it", s.secondInstantiateMs, s.secondFirstFrameMs);
+    std::printf("%-28s %12s %12.2f\n\n", "steady frame", "", s.steadyFrameMs);
 }
 
 std::string sizeText(const BenchFigures& f) { return std::to_string(f.width) + "x" + std::to_string(f.height); }
@@ -179,17 +225,20 @@ void printTable(const std::vector<BenchFigures>& everything, const BenchOptions&
                 scenario.transparent ? " without its backdrop" : "", renderer.c_str());
     std::printf("plugin %s (%s); baseline %s (%s)\n\n", all.front().plugin.c_str(), all.front().path.c_str(),
                 all.back().plugin.c_str(), all.back().path.c_str());
-    std::printf("%-10s %-8s | %10s %9s %8s %8s | %7s %8s %7s %8s | %8s %8s\n", "size", "run", "plugin fps",
-                "frame ms", "call ms", "call CPU", "upload", "readback", "checks", "tool ms", "footage", "all fps");
+    std::printf("%-10s %-8s | %10s %9s %8s %8s | %7s %8s %7s %8s | %8s %8s | %7s\n", "size", "run", "plugin fps",
+                "frame ms", "call ms", "call CPU", "upload", "readback", "checks", "tool ms", "footage", "all fps",
+                "GPU MB");
     for (const BenchFigures& f : all) {
-        std::printf("%-10s %-8s | %10.2f %9.2f %8.2f %8.2f | %7.2f %8.2f %7.2f %8.2f | %8.2f %8.2f\n",
+        std::printf("%-10s %-8s | %10.2f %9.2f %8.2f %8.2f | %7.2f %8.2f %7.2f %8.2f | %8.2f %8.2f | %7.1f\n",
                     sizeText(f).c_str(), f.baseline ? "baseline" : "plugin", 1000.0 / f.frameMs, f.frameMs, f.callMs,
-                    f.callCpuMs, f.uploadMs, f.readbackMs, f.checkMs, f.toolMs(), f.footageMs, f.renderFps());
+                    f.callCpuMs, f.uploadMs, f.readbackMs, f.checkMs, f.toolMs(), f.footageMs, f.renderFps(),
+                    f.gpuMemoryMb);
     }
     std::printf("\nms per frame. frame = the processFrame call plus glFinish, wall clock; call CPU = CPU time of the\n"
                 "calling thread inside the call. tool = what this host adds: texture upload, read-back, GL state\n"
                 "set-up and contract check. footage = making the built-in footage's picture. all fps = frame, tool\n"
-                "and footage together, as zt render runs.\n");
+                "and footage together, as zt render runs. GPU MB = the textures, renderbuffers and buffers the\n"
+                "plugin holds after the frames (MB of 10^6 bytes, from sizes and formats; not this tool's own).\n");
 
     bool anyStages = false;
     for (const BenchFigures& f : all) anyStages = anyStages || !f.stages.empty();
@@ -229,10 +278,15 @@ std::string jsonString(const std::string& s) {
     return out + "\"";
 }
 
-std::string json(const std::vector<BenchFigures>& all, const BenchOptions& o, const std::string& renderer) {
+std::string json(const std::vector<BenchFigures>& all, const StartupFigures& s, const BenchOptions& o,
+                 const std::string& renderer) {
     std::ostringstream j;
     j << "{\n  \"renderer\": " << jsonString(renderer) << ",\n  \"frames\": " << o.frames
-      << ",\n  \"warmup\": " << o.warmup << ",\n  \"results\": [";
+      << ",\n  \"warmup\": " << o.warmup << ",\n  \"startup\": {\"width\": " << s.width
+      << ", \"height\": " << s.height << ", \"first_instantiate_ms\": " << s.firstInstantiateMs
+      << ", \"first_frame_ms\": " << s.firstFrameMs << ", \"second_instantiate_ms\": " << s.secondInstantiateMs
+      << ", \"second_first_frame_ms\": " << s.secondFirstFrameMs << ", \"steady_frame_ms\": " << s.steadyFrameMs
+      << "},\n  \"results\": [";
     for (size_t k = 0; k < all.size(); ++k) {
         const BenchFigures& f = all[k];
         j << (k ? "," : "") << "\n    {\"scenario\": " << jsonString(f.scenario) << ", \"plugin\": " << jsonString(f.plugin) << ", \"path\": " << jsonString(f.path)
@@ -241,7 +295,8 @@ std::string json(const std::vector<BenchFigures>& all, const BenchOptions& o, co
           << ", \"call_ms\": " << f.callMs << ", \"call_cpu_ms\": " << f.callCpuMs
           << ",\n     \"tool_ms\": {\"upload\": " << f.uploadMs << ", \"readback\": " << f.readbackMs
           << ", \"checks\": " << f.checkMs << ", \"sum\": " << f.toolMs() << "}, \"footage_ms\": " << f.footageMs
-          << ", \"all_fps\": " << f.renderFps() << ",\n     \"stages\": [";
+          << ", \"all_fps\": " << f.renderFps() << ", \"gpu_memory_mb\": " << f.gpuMemoryMb
+          << ",\n     \"stages\": [";
         for (size_t i = 0; i < f.stages.size(); ++i) {
             j << (i ? ", " : "") << "{\"name\": " << jsonString(f.stages[i].name) << ", \"gpu_ms\": "
               << f.stages[i].gpuMs << ", \"wall_ms\": " << f.stages[i].wallMs << "}";
@@ -266,6 +321,7 @@ int runBench(const BenchOptions& o) {
     if (!(o.fps > 0.0)) throw usageError("the frame rate must be above 0");
     std::vector<Size> sizes;
     for (const std::string& s : o.sizes) sizes.push_back(parseSize(s));
+    if (sizes.empty()) throw usageError("bench needs at least one size");
     // Read by the plugin when it loads: switches on its stage queries.
     if (!o.json.empty()) requireWritableFolder(o.json);
     setEnvironment("FX_PASS_TIMES", "1");
@@ -274,10 +330,12 @@ int runBench(const BenchOptions& o) {
 
     const std::vector<Scenario> runs = scenarios(o);
     std::vector<BenchFigures> all;
-    long frames = 0;
+    // Two first frames, then the second instance's warm-up and measured ones.
+    long frames = 2 + o.warmup + o.frames;
     for (const Scenario& s : runs) frames += static_cast<long>(2 * sizes.size()) * (o.frames + std::max(o.warmup, s.minimumWarmup));
     Progress progress(frames, o.quiet);
     long done = 0;
+    const StartupFigures startup = measureStartup(plugin, o, sizes.front(), progress, done);
     for (const Scenario& s : runs) {
         for (const Size& size : sizes) all.push_back(measure(plugin, o, s, false, size, progress, done));
         for (const Size& size : sizes) all.push_back(measure(baseline, o, s, true, size, progress, done));
@@ -288,8 +346,9 @@ int runBench(const BenchOptions& o) {
             std::fprintf(stderr, "warning: %s broke the host's GL state: %s\n", host->name().c_str(), v.c_str());
         }
     }
+    printStartup(startup);
     for (const Scenario& s : runs) printTable(all, o, s, plugin.renderer());
-    if (!o.json.empty()) writeFileAtomically(o.json, json(all, o, plugin.renderer()));
+    if (!o.json.empty()) writeFileAtomically(o.json, json(all, startup, o, plugin.renderer()));
     return kExitSuccess;
 }
 

@@ -42,6 +42,7 @@ struct BenchFigures {
     double readbackMs = 0.0;
     double checkMs = 0.0;
     double footageMs = 0.0;  // making the source picture: the input's cost, not the host's
+    double gpuMemoryMb = 0.0;  // what the plugin's GL objects hold after the frames, in MB of 10^6 bytes
     std::vector<StageTime> stages;
 
     // What the host adds to the plugin's frame.
@@ -50,6 +51,19 @@ struct BenchFigures {
     double renderFps() const { return 1000.0 / (frameMs + toolMs() + footageMs); }
     // The wall-clock time of a stage, 0 when the plugin reported none.
     double stageMs(const std::string& name) const;
+};
+
+// The first instance in the process and a second one beside it, in ms: the
+// instantiate call and the first frame (call + finish) of each, and a
+// steady frame of the second after warm-up.
+struct StartupFigures {
+    int width = 0;
+    int height = 0;
+    double firstInstantiateMs = 0.0;
+    double firstFrameMs = 0.0;
+    double secondInstantiateMs = 0.0;
+    double secondFirstFrameMs = 0.0;
+    double steadyFrameMs = 0.0;
 };
 
 // Sets FX_PASS_TIMES for the plugin's stage report before loading it.

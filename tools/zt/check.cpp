@@ -362,7 +362,8 @@ Row checkCost(const CheckOptions& o, std::string& text, json& figures) {
     in.close();
     std::error_code ignored;
     fs::remove(scratch, ignored);
-    // Per size: the plugin's frame, and that against the pass-through's.
+    // Per size: the plugin's frame, that against the pass-through's, and the
+    // GPU memory it holds.
     std::vector<std::string> parts;
     try {
         if (status != 0 || figures.is_discarded()) throw failure("");
@@ -378,6 +379,7 @@ Row checkCost(const CheckOptions& o, std::string& text, json& figures) {
             std::string part = std::to_string(w) + "x" + std::to_string(h) + " " + formatted("%.2f ms", ms);
             const double b = baselineMs[{w, h}];
             if (b > 0.0) part += formatted(" (%.1fx pass-through)", ms / b);
+            part += formatted(", %.0f MB", r.at("gpu_memory_mb").get<double>());
             parts.push_back(part);
         }
     } catch (const std::exception&) {

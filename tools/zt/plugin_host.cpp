@@ -75,7 +75,23 @@ PluginHost::PluginHost(const std::string& libraryPath) {
 PluginHost::~PluginHost() {
     // Before the targets go: the session binds the output framebuffer around
     // the call.
-    if (instance_ != nullptr && context_->makeCurrent()) session_->deinstantiate(instance_);
+    if (context_->makeCurrent()) deinstantiateAll();
+}
+
+void PluginHost::deinstantiateAll() {
+    for (void* i : earlier_) session_->deinstantiate(i);
+    earlier_.clear();
+    if (instance_ != nullptr) session_->deinstantiate(instance_);
+    instance_ = nullptr;
+}
+
+void* PluginHost::instantiate(int width, int height) {
+    const ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+    const Clock::time_point start = Clock::now();
+    void* instance = session_->instantiate(viewport);
+    instantiateMs_ = msSince(start);
+    if (instance == nullptr) throw failure(name() + " could not make an instance at " + sizeText(width, height));
+    return instance;
 }
 
 std::string PluginHost::name() const {
@@ -97,18 +113,28 @@ void PluginHost::start(int width, int height, OutputFormat format) {
         plugin_->setHostInfo("zt", "1.0");
         initialised_ = true;
     }
-    // The old instance goes first, while the framebuffer the session binds
+    // The old instances go first, while the framebuffer the session binds
     // around the call still exists.
-    if (instance_ != nullptr) {
-        session_->deinstantiate(instance_);
-        instance_ = nullptr;
-    }
+    deinstantiateAll();
     format_ = format;
-    const ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
-    instance_ = session_->instantiate(viewport);
-    if (instance_ == nullptr) throw failure(name() + " could not make an instance at " + sizeText(width, height));
+    instance_ = instantiate(width, height);
     parameters_ = host::ParameterTable::read(*plugin_, instance_);
     makeTargets(width, height);
+}
+
+void PluginHost::addInstance() {
+    context_->makeCurrent();
+    void* added = instantiate(width_, height_);
+    earlier_.push_back(instance_);
+    instance_ = added;
+}
+
+host::GLObjectCounts PluginHost::pluginObjects() const {
+    context_->makeCurrent();
+    host::GLObjectNames own;
+    own.textures = {input_.get(), output_.get()};
+    own.framebuffers = {framebuffer_.get()};
+    return host::countGLObjects(own);
 }
 
 void PluginHost::resize(int width, int height) {

@@ -48,8 +48,17 @@ public:
     std::string version() const;
 
     // Initialises the plugin (once) and makes the instance, replacing the
-    // previous one. Throws a CliError.
+    // previous ones. Throws a CliError.
     void start(int width, int height, OutputFormat format = OutputFormat::Bytes);
+    // Makes another instance of the same size beside the current one, as a
+    // host does for a second layer with the effect; frames go to the new one
+    // and the earlier one lives until the next start(). Throws a CliError.
+    void addInstance();
+    // The wall-clock time of the last instantiate call, in ms.
+    double instantiateMs() const { return instantiateMs_; }
+    // The GL objects alive in the context that this tool did not make: the
+    // plugin's, with the bytes they hold.
+    host::GLObjectCounts pluginObjects() const;
     // Tells the instance its viewport changed, as a host does when its
     // composition is resized, and makes the textures of the new size.
     // Throws a CliError when the plugin refuses.
@@ -78,6 +87,9 @@ public:
 private:
     // Makes the input and output textures and the framebuffer of the size.
     void makeTargets(int width, int height);
+    // Instantiates at the size, timed; throws a CliError on failure.
+    void* instantiate(int width, int height);
+    void deinstantiateAll();
     // Runs the processFrame call; the result stays in the output texture.
     void runFrame(const Frame& input, FrameTimes& times);
 
@@ -88,6 +100,8 @@ private:
     host::detail::GLName output_;
     host::detail::GLName framebuffer_;
     void* instance_ = nullptr;
+    std::vector<void*> earlier_;  // instances beside the current one
+    double instantiateMs_ = 0.0;
     int width_ = 0;
     int height_ = 0;
     OutputFormat format_ = OutputFormat::Bytes;

@@ -1,5 +1,5 @@
 #version 410 core
-// Motion reveal at the input's size: r fading history, g raw change.
+// Motion reveal at the input's size: the fading history, in r.
 uniform sampler2D curTex;
 uniform sampler2D prevTex;
 uniform sampler2D histTex;
@@ -38,5 +38,5 @@ void main()
                        + texture( histTex, uv + vec2( 0.0, 2.0 * texel.y ) ).r
                        + texture( histTex, uv - vec2( 0.0, 2.0 * texel.y ) ).r );
     float h = max( raw, hb * decay );
-    fragColor = vec4( h, raw, 0.0, 1.0 );
+    fragColor = vec4( h, 0.0, 0.0, 1.0 );
 }
