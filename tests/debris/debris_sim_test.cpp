@@ -301,10 +301,13 @@ TEST_F(DebrisSim, StateSurvivesAChangeOfRenderSize) {
         }
         next(instance, vp);
         const State after = Read(instance);
-        // Ageing goes on from where it was (the new field grid restarts the
-        // frame interval at 1/60, so the step is at most one of 1/30).
+        // Ageing goes on from where it was. A new field grid (the resize
+        // here) starts its physics from rest, and the frame interval with
+        // them at 1/60; the same grid at another render scale steps the
+        // measured 1/30.
+        const double step = change == 0 ? 1.0 / 60.0 : kStep;
         EXPECT_LT(after.life(30), before.life(30));
-        EXPECT_GE(after.life(30), before.life(30) - static_cast<float>(kStep) / (2.2f * 1.4f) - 1e-4f);
+        EXPECT_NEAR(after.life(30), before.life(30) - step / (2.2 * 1.4), 1e-5);
         EXPECT_NEAR(after.x(30), before.x(30), 0.01f);
         session->deinstantiate(instance);
     }
