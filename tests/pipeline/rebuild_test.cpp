@@ -1,9 +1,11 @@
 // What starts afresh when the frame rebuilds its targets or a stage comes
 // back on: after a resize, a new render scale or the stabilisation stage
-// switched off and on, the histories of the stabiliser, the mask and the
-// reveal hold nothing of the pictures before, so the first frames show the
-// picture as it is now and no motion that happened out of their sight.
+// switched off and on, the histories of the stabiliser, the mask, the
+// reveal and the physics hold nothing of the pictures before, so the first
+// frames show the picture as it is now and no motion that happened out of
+// their sight.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -96,6 +98,59 @@ TEST_F(FieldProbe, StabiliserAndMaskStartFromThePictureAsItIsAfterARebuild) {
     expectContractIntact();
 }
 
+// The largest magnitude of r or g (the reveal's history and raw change, or
+// the physics field's velocity) over columns [from, to) as shares of the
+// width.
+float largestRG(const zt::media::Picture& p, double from = 0.0, double to = 1.0) {
+    float m = 0.0f;
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = static_cast<int>(from * p.width); x < static_cast<int>(to * p.width); ++x) {
+            m = std::max({m, std::fabs(p.at(x, y).r), std::fabs(p.at(x, y).g)});
+        }
+    }
+    return m;
+}
+
+// An instance on the strip showing `show`, at 50% before an event that goes
+// back to Full.
+void* startFor(HostTest& test, const EventCase& c, Show show) {
+    void* instance = test.instantiate(kStrip);
+    if (instance == nullptr) return nullptr;
+    test.set(instance, "Show", static_cast<float>(show));
+    if (c.event == Event::FullScale) test.set(instance, "Render_Scale", 3.0f);
+    return instance;
+}
+
+// A body that stands still has no velocity, before the event and after it:
+// rebuilt physics targets start from rest and take no velocity from
+// comparing the body with their empty start.
+TEST_F(FieldProbe, AStillBodyShowsNoVelocityAfterARebuild) {
+    for (const EventCase& c : kEvents) {
+        SCOPED_TRACE(c.what);
+        void* instance = startFor(*this, c, kPhysics);
+        ASSERT_NE(instance, nullptr);
+        set(instance, "Scope", 1.0f);
+        auto body = [](const zt::ffgl::ViewportRecord& v) {
+            return softBox(static_cast<int>(v.width), static_cast<int>(v.height), v.width * 0.5, v.height * 0.5,
+                           v.width * 0.1, v.height * 0.3);
+        };
+        int frame = 0;
+        for (; frame < 4; ++frame) drawFrameAt(instance, frame / 30.0, body(kStrip), kStrip, kFloat);
+        // The stage switched here is the stabiliser: Scope would change the
+        // mask itself, which the physics rightly sees move.
+        const zt::ffgl::ViewportRecord vp =
+            apply(*this, {instance}, c.event, frame++ / 30.0, body, "Edge_Smooth", 0.0f, 0.8f);
+        for (int n = 0; n < 3; ++n, ++frame) {
+            const zt::media::Picture out = drawFrameAt(instance, frame / 30.0, body(vp), vp, kFloat);
+            // A body drawn at twice the size keeps its soft edge in pixels,
+            // which moves the mask's edge by a hair.
+            EXPECT_LT(largestRG(out), 0.05f) << "frame " << n << " after";
+        }
+        EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+    }
+    expectContractIntact();
+}
+
 // Black with a white bar, full height and a twenty-fourth of the width
 // wide, its left edge at `x` (a share of the width).
 zt::media::Picture bar(const zt::ffgl::ViewportRecord& vp, double x) {
@@ -108,17 +163,6 @@ zt::media::Picture bar(const zt::ffgl::ViewportRecord& vp, double x) {
     return p;
 }
 
-// The largest reveal value, history or raw, over columns [from, to) as shares
-// of the width.
-float largestReveal(const zt::media::Picture& p, double from, double to) {
-    float m = 0.0f;
-    for (int y = 0; y < p.height; ++y) {
-        for (int x = static_cast<int>(from * p.width); x < static_cast<int>(to * p.width); ++x) {
-            m = std::max({m, p.at(x, y).r, p.at(x, y).g});
-        }
-    }
-    return m;
-}
 
 // A bar walks, leaving a trail, then is somewhere else after the event and
 // stands. A rebuilt reveal drops the trail and compares nothing from before
@@ -128,17 +172,15 @@ float largestReveal(const zt::media::Picture& p, double from, double to) {
 TEST_F(FieldProbe, RevealShowsNoMotionFromBeforeARebuildOrWhileItWasOff) {
     for (const EventCase& c : kEvents) {
         SCOPED_TRACE(c.what);
-        void* instance = instantiate(kStrip);
+        void* instance = startFor(*this, c, kReveal);
         ASSERT_NE(instance, nullptr);
-        set(instance, "Show", kReveal);
         set(instance, "Motion_Mode", 1.0f);
         // The field reads through within 0.002 of itself.
         set(instance, "Motion", 0.002f);
-        if (c.event == Event::FullScale) set(instance, "Render_Scale", 3.0f);
         int frame = 0;
         zt::media::Picture out;
         for (; frame < 8; ++frame) out = drawFrameAt(instance, frame / 30.0, bar(kStrip, 0.2 + 0.015 * frame), kStrip, kFloat);
-        ASSERT_GT(largestReveal(out, 0.0, 1.0), 0.9f) << "the walk leaves a trail";
+        ASSERT_GT(largestRG(out), 0.9f) << "the walk leaves a trail";
         const double jumpedTo = 0.7;
         const zt::ffgl::ViewportRecord vp = apply(
             *this, {instance}, c.event, frame++ / 30.0, [&](const zt::ffgl::ViewportRecord& v) { return bar(v, jumpedTo); },
@@ -150,9 +192,9 @@ TEST_F(FieldProbe, RevealShowsNoMotionFromBeforeARebuildOrWhileItWasOff) {
         for (int n = 0; n < 3; ++n, ++frame) {
             out = drawFrameAt(instance, frame / 30.0, bar(vp, jumpedTo), vp, kFloat);
             if (rebuilt) {
-                EXPECT_LT(largestReveal(out, 0.0, 1.0), none) << "frame " << n << " after";
+                EXPECT_LT(largestRG(out), none) << "frame " << n << " after";
             } else {
-                EXPECT_LT(largestReveal(out, jumpedTo - 0.05, jumpedTo + 0.1), none) << "frame " << n << " after";
+                EXPECT_LT(largestRG(out, jumpedTo - 0.05, jumpedTo + 0.1), none) << "frame " << n << " after";
             }
         }
         EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
