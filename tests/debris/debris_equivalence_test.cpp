@@ -3,7 +3,9 @@
 // pass as it was before the tile lists is kept as a reference program, drawn
 // on exactly what the plugin's last render pass read, and compared pixel for
 // pixel for every material, with pieces in front of and behind the body,
-// fast and slow, near the floor and fading.
+// fast and slow, near the floor and fading. The reaches the tile lists go
+// by hold for one large piece of each material: its drawing fills them and
+// goes no further.
 #include <GL/glew.h>
 
 #include <algorithm>
@@ -207,6 +209,91 @@ TEST_F(Probe, TileListsDrawWhatASweepOverEveryPieceDraws) {
         const int drawn = piecePixels(got, canvas);
         std::printf("%-11s %d pixels show pieces\n", zt::debris::kMaterialNames[row], drawn);
         EXPECT_GT(drawn, w * h / 50);
+        EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+    }
+}
+
+// How far a piece's drawing reaches from its centre, in its sizes:
+// the furthest pixel it leaves more than 0.001 on, over four angles. The
+// tile lists take a piece by these reaches (debris_reach.glsl): the shard,
+// chip and grain within 0.94, 0.82 and 1 size, the leaf 1.09 around where
+// its flutter carried it, the droplet within its ellipse, the puff two
+// sizes, the streak one size back to its tail and 1.08 across, the glow and
+// the quantised block the round reach of 1.7. A fading piece (life 0.22:
+// grown 1 + 0.35 of the way to its end) reaches no further than its blob's
+// 1.92 sizes or its shape's; a droplet or streak in flight draws out behind
+// by its stretch. A piece drawing past its reach is cut where a
+// tile does not list it; one falling well short has lost its shape's size.
+TEST_F(Probe, PiecesReachAsFarAsTheirShapeSets) {
+    const int w = 192, h = 96;
+    const zt::ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
+    const zt::media::Picture clear(w, h);
+    // By shape: the furthest reach, and how much of it the drawing fills at
+    // least (0 where quantising moves the drawing off its centre).
+    const struct {
+        double reach;
+        double least;
+    } shapes[] = {{0.94, 0.85}, {0.82, 0.74}, {1.09, 0.9}, {1.0, 0.9}, {2.0, 1.8},
+                  {1.7, 1.6},   {std::sqrt(1.0 + 1.08 * 1.08), 1.0}, {1.0, 0.9}, {1.7, 0.0}};
+    const float size = 0.16f, cx = 0.5f, cy = 0.55f;
+    for (int row = 0; row < zt::debris::kMaterialRows; ++row) {
+        const zt::debris::MaterialRow& m = zt::debris::kMaterials[row];
+        SCOPED_TRACE(zt::debris::kMaterialNames[row]);
+        void* instance = instantiate(viewport);
+        ASSERT_NE(instance, nullptr);
+        set(instance, "Material", static_cast<float>(kFragment + row));
+        set(instance, "Debris", 1.0f);
+        drawFrameAt(instance, 0.0, clear, viewport);
+        for (const float life : {1.0f, 0.22f}) {
+            double furthest = 0.0;
+            for (const float angle : {0.0f, 0.8f, 1.6f, 2.4f}) {
+                if (life < 1.0f && angle > 0.0f) break;
+                write(instance, {Seed{5, {{cx, cy, 0.0f, 0.0f}, {life, 0.0f, angle, 0.0f}, {size, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 0.0f}}}});
+                paintAtlas(effectOf(instance)->debrisRenderInputs().atlas);
+                const zt::media::Picture got = drawFrameAt(instance, 1.0 / 30.0, clear, viewport);
+                for (int y = 0; y < h; ++y) {
+                    for (int x = 0; x < w; ++x) {
+                        if (got.at(x, y).a <= 0.001f) continue;
+                        const double dx = (x + 0.5) - cx * w, dy = (y + 0.5) - cy * h;
+                        furthest = std::max(furthest, std::sqrt(dx * dx + dy * dy));
+                    }
+                }
+            }
+            const double half = life / 0.5;
+            const double endB = life < 0.5f ? 1.0 - (3.0 * half * half - 2.0 * half * half * half) : 0.0;
+            // The size in pixels as the drawing grows it; a pixel of slack.
+            const double grown = size * h * (1.0 + m.mExpand * (1.0 - life)) * (1.0 + 0.35 * endB);
+            const double reached = furthest / grown, slack = 1.0 / grown;
+            double reach = shapes[m.mShape].reach;
+            if (m.mShape == 2) reach += m.mFlutA / m.mFlutW / size;
+            SCOPED_TRACE(::testing::Message() << "life " << life << ", reached " << reached << " sizes");
+            if (life < 1.0f) {
+                EXPECT_LE(reached, std::max(reach, 1.92) + slack);
+            } else {
+                EXPECT_LE(reached, reach + slack);
+                EXPECT_GE(reached, shapes[m.mShape].least);
+            }
+        }
+        // Flung upwards, the droplet and the streak draw out behind their
+        // centre: 1 + 8 mStretch and 1 + 14 mStretch sizes per unit of
+        // speed, and half a frame's travel of shutter.
+        if (m.mShape == 3 || m.mShape == 6) {
+            write(instance, {Seed{5, {{cx, 0.7f, 0.0f, 0.4f}, {1.0f, 0.0f, 0.0f, 0.0f}, {size, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 0.0f}}}});
+            const zt::media::Picture got = drawFrameAt(instance, 2.0 / 30.0, clear, viewport);
+            const State st = Read(instance);
+            const double speed = st.vy(5), grown = size * h;
+            const double behind = 1.0 + (m.mShape == 3 ? 8.0 : 14.0) * m.mStretch * speed + 0.5 * speed / 30.0 / size;
+            double furthest = 0.0;
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    if (got.at(x, y).a > 0.001f) furthest = std::max(furthest, st.y(5) * h - (y + 0.5));
+                }
+            }
+            SCOPED_TRACE(::testing::Message() << "speed " << speed << ", reached " << furthest / grown << " sizes behind");
+            // Its edge fades over the last pixel or two.
+            EXPECT_LE(furthest / grown, behind + 1.0 / grown);
+            EXPECT_GE(furthest / grown, behind - 2.0 / grown);
+        }
         EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
     }
 }

@@ -3,7 +3,8 @@
 // off the frame sides, rise or fall out according to the material and the
 // Collide and Ground parameters; a state that survives debris being off and
 // a change of render size; and a render pass that stays valid premultiplied
-// colour whatever the state holds.
+// colour whatever the state holds; pieces in flight that slow, turn and age
+// as their material sets.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -300,11 +301,77 @@ TEST_F(DebrisSim, StateSurvivesAChangeOfRenderSize) {
         }
         next(instance, vp);
         const State after = Read(instance);
-        // Ageing goes on from where it was (the new field grid restarts the
-        // frame interval at 1/60, so the step is at most one of 1/30).
+        // Ageing goes on from where it was. A new field grid (the resize
+        // here) starts its physics from rest, and the frame interval with
+        // them at 1/60; the same grid at another render scale steps the
+        // measured 1/30.
+        const double step = change == 0 ? 1.0 / 60.0 : kStep;
         EXPECT_LT(after.life(30), before.life(30));
-        EXPECT_GE(after.life(30), before.life(30) - static_cast<float>(kStep) / (2.2f * 1.4f) - 1e-4f);
+        EXPECT_NEAR(after.life(30), before.life(30) - step / (2.2 * 1.4), 1e-5);
         EXPECT_NEAR(after.x(30), before.x(30), 0.01f);
+        session->deinstantiate(instance);
+    }
+}
+
+// A piece in flight, for each material, over a fifth of a second: drag and
+// gravity solved exactly, so the velocity closes on the fall speed g * tau by
+// the share exp(-t / tau), where tau is the material's drag time for a
+// middle-sized piece, scaled by the size from 0.35 (small) to 2.8 times
+// (large: heavier for its area, so it falls faster); the depth speed fades
+// by the same share; the spin fades with a time constant of 1.5 s and the
+// tumble with 2 s, the angles turning by what they integrate to; the life
+// runs out in the material's life times the piece's factor. Turbulent
+// materials wander by no more than their kicks add up to.
+TEST_F(DebrisSim, PiecesInFlightSlowTurnAndAgeAsTheirMaterialSets) {
+    const int frames = 6;
+    const double t = frames * kStep;
+    // Sizes as shares of the material's middle size, and the drag time's
+    // factor each gives.
+    const struct {
+        float share;
+        double tauFactor;
+    } sizes[] = {{1.0f, 1.0}, {4.0f, 2.8}, {0.2f, 0.35}};
+    const float vx0 = 0.3f, vy0 = 0.4f, spin0 = 6.0f, tumble0 = 4.0f, vz0 = 0.6f, lifeFactor = 1.4f;
+    for (int material = kFragment; material <= kDigital; ++material) {
+        const zt::debris::MaterialRow& m = zt::debris::kMaterials[material - kFragment];
+        SCOPED_TRACE(zt::debris::kMaterialNames[material - kFragment]);
+        void* instance = startEmpty(material);
+        const float mid = 0.5f * (m.mSizeMin + m.mSizeMax);
+        const float g = m.mG;
+        std::vector<Seed> seeds;
+        for (int k = 0; k < 3; ++k) {
+            seeds.push_back(Seed{10 + k,
+                                 {{0.2f + 0.3f * k, 0.6f, vx0, vy0},
+                                  {1.0f, g, 0.0f, spin0},
+                                  {sizes[k].share * mid, 5.0f, 0.0f, lifeFactor},
+                                  {0.5f, vz0, 0.0f, tumble0}}});
+        }
+        write(instance, seeds);
+        for (int n = 0; n < frames; ++n) next(instance);
+        const State st = Read(instance);
+        // What the turbulence's kicks may add: up to half of mTurb * sqrt(dt)
+        // * 4 each frame, across divided by the aspect (32 here).
+        const double kick = frames * 0.5 * m.mTurb * std::sqrt(kStep) * 4.0;
+        const double aspect = static_cast<double>(kLow.width) / kLow.height;
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(::testing::Message() << "size " << sizes[k].share << " of the middle");
+            const int i = 10 + k;
+            const double tau = m.mTau * sizes[k].tauFactor;
+            const double share = std::exp(-t / tau);
+            const double fall = g * tau;
+            ASSERT_GT(st.life(i), 0.0f);
+            EXPECT_NEAR(st.vx(i), vx0 * share, 2e-4 + kick / aspect) << "drag across";
+            EXPECT_NEAR(st.vy(i), -fall + (vy0 + fall) * share, 2e-4 * (1.0 + std::fabs(fall)) + kick) << "towards the fall speed";
+            EXPECT_NEAR(st.x(i), 0.2 + 0.3 * k + vx0 * tau * (1.0 - share), 2e-5 + kick * t / aspect);
+            EXPECT_NEAR(st.y(i), 0.6 - fall * t + (vy0 + fall) * tau * (1.0 - share), 2e-4 * (1.0 + std::fabs(fall)) + kick * t);
+            EXPECT_NEAR(st.at(3, i, 1), vz0 * share, 2e-4) << "depth speed";
+            EXPECT_NEAR(st.at(3, i, 0), 0.5 + vz0 * tau * (1.0 - share), vz0 * kStep) << "depth";
+            EXPECT_NEAR(st.at(1, i, 3), spin0 * std::exp(-t / 1.5), 2e-4) << "spin";
+            EXPECT_NEAR(st.at(1, i, 2), spin0 * 1.5 * (1.0 - std::exp(-t / 1.5)), spin0 * kStep / 2.0) << "angle";
+            EXPECT_NEAR(st.at(3, i, 3), tumble0 * std::exp(-t / 2.0), 2e-4) << "tumble";
+            EXPECT_NEAR(st.at(3, i, 2), tumble0 * 2.0 * (1.0 - std::exp(-t / 2.0)), tumble0 * kStep / 2.0) << "tilt";
+            EXPECT_NEAR(st.life(i), 1.0 - t / (m.mLife * lifeFactor), 1e-5) << "life";
+        }
         session->deinstantiate(instance);
     }
 }

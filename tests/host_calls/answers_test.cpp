@@ -170,6 +170,8 @@ protected:
         const uint32_t count = plugin->numParameters();
         std::vector<uint32_t> indices;
         for (uint32_t i = 0; i < count; ++i) indices.push_back(i);
+        // The first index past the table, where a comparison off by one reads.
+        indices.push_back(count);
         indices.push_back(21);
         indices.push_back(1000);
 
@@ -221,10 +223,48 @@ protected:
         EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
         expectContractIntact();
     }
+
 };
 
 TEST_F(Answers, EveryCodeForEveryIndexOfTheEffect) { runTable(ZT_TINTEL_PATH); }
 
 TEST_F(Answers, EveryCodeForEveryIndexOfThePassThrough) { runTable(ZT_PASSTHROUGH_PATH); }
+
+// Just past each count a host may ask: the element after a parameter's
+// last has no name and no value, an option set to its count of labels
+// holds the first label, and a text longer than the host's buffer fills
+// exactly the characters allowed and not the byte after them.
+TEST_F(Answers, JustPastEachCountIsRefusedOrCut) {
+    load(ZT_TINTEL_PATH);
+    void* instance = instantiate({0, 0, 64, 48});
+    ASSERT_NE(instance, nullptr);
+    const uint32_t count = plugin->numParameters();
+    ASSERT_GT(count, 0u);
+    for (uint32_t index = 0; index < count; ++index) {
+        const uint32_t elements = plugin->numElements(index);
+        ASSERT_NE(elements, zt::ffgl::kFailure) << index;
+        EXPECT_FALSE(plugin->elementName(index, elements)) << "parameter " << index;
+        zt::ffgl::ElementRecord past{index, elements};
+        EXPECT_EQ(plugin->call(36, zt::ffgl::mixedPointer(&past)).UIntValue, zt::ffgl::kFailure) << index;
+        if (plugin->parameterType(index) == zt::ffgl::kTypeOption) {
+            ASSERT_EQ(plugin->setParameter(instance, index, static_cast<float>(elements)), zt::ffgl::kSuccess);
+            EXPECT_EQ(plugin->getParameter(instance, index), 0.0f) << "option " << index << " set to its count";
+            EXPECT_EQ(plugin->parameterDisplay(instance, index), "0.000000") << index;
+        }
+        // Group (50) and display name (51), three characters allowed.
+        for (uint32_t code : {50u, 51u}) {
+            char buffer[16] = {0};
+            zt::ffgl::StringBufferRecord record{index, buffer, 3};
+            const FFMixed out = plugin->call(code, zt::ffgl::mixedPointer(&record), code == 51 ? instance : nullptr);
+            ASSERT_EQ(out.UIntValue, zt::ffgl::kSuccess) << "code " << code << ", index " << index;
+            const std::string whole = code == 50 ? plugin->parameterGroup(index).value_or("")
+                                                 : plugin->parameterDisplayName(instance, index).value_or("");
+            EXPECT_EQ(std::string(buffer), whole.substr(0, 3)) << "code " << code << ", index " << index;
+            for (size_t k = 3; k < sizeof buffer; ++k) EXPECT_EQ(buffer[k], 0) << "code " << code << ", byte " << k;
+        }
+    }
+    EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+    expectContractIntact();
+}
 
 }  // namespace

@@ -82,9 +82,10 @@ public:
 
     // The same at host time `seconds`.
     zt::media::Picture drawFrameAt(void* instance, double seconds, const zt::media::Picture& input,
-                               const zt::ffgl::ViewportRecord& viewport) {
+                               const zt::ffgl::ViewportRecord& viewport,
+                               zt::host::TextureFormat format = zt::host::TextureFormat::RGBA8) {
         plugin->setTime(instance, seconds);
-        return drawFrame(instance, input, viewport);
+        return drawFrame(instance, input, viewport, zt::ffgl::kSuccess, format);
     }
 
     // One instance taken live through the steps; after each change it and an

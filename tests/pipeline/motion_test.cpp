@@ -3,6 +3,7 @@
 // field starts afresh whenever the analysis grid is rebuilt.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "host_fixture.h"
@@ -205,6 +206,115 @@ TEST_F(Tintel, LookFadesToTheExactSourceOnceTheFigureStops) {
         const float residue = residueAfterStanding(*this, c);
         EXPECT_LE(residue, 1.0f / 255.0f) << "Motion_Decay " << c.decay << " at " << c.framesPerSecond
                                           << " fps: " << residue * 255.0f << "/255 left";
+    }
+    expectContractIntact();
+}
+
+}  // namespace
+}  // namespace zt::pipeline_test
+
+namespace zt::pipeline_test {
+namespace {
+
+constexpr zt::host::TextureFormat kFloat = zt::host::TextureFormat::RGBA32F;
+
+// An instance that shows its reveal field: the reveal runs, yet the wrapper
+// mixes in only 0.2 % of the source, so the field reads through within
+// 0.002 of itself.
+void* revealView(HostTest& test, float sensitivity, float edgeSmooth) {
+    void* instance = test.instantiate(kStrip);
+    if (instance == nullptr) return nullptr;
+    test.set(instance, "Show", kReveal);
+    test.set(instance, "Motion_Mode", 1.0f);
+    test.set(instance, "Motion", 0.002f);
+    test.set(instance, "Motion_Sens", sensitivity);
+    test.set(instance, "Edge_Smooth", edgeSmooth);
+    return instance;
+}
+
+// The largest raw change (green) of the reveal field anywhere.
+float largestRaw(const zt::media::Picture& p) {
+    float m = 0.0f;
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) m = std::max(m, p.at(x, y).g);
+    }
+    return m;
+}
+
+struct Speckle {
+    const char* what;
+    std::vector<std::pair<int, int>> pixels;  // offsets from (240, 8) that turn white
+    float response;                           // the largest raw response
+};
+
+// A changed pixel counts for each of the nine positions of a 3 x 3 window
+// it falls in; the window responds with smoothstep(2.5, 5, count): nothing
+// to fewer than three changed pixels, 0.104 to three, 0.648 to four, fully
+// to five. Single pixels of sensor noise, however many, never add up.
+TEST_F(FieldProbe, RevealIgnoresChangesOfFewerThanThreeNeighbouringPixels) {
+    std::vector<std::pair<int, int>> scattered;
+    for (int y = -6; y <= 6; y += 3) {
+        for (int x = -90; x <= 90; x += 3) scattered.emplace_back(x, y);
+    }
+    const Speckle cases[] = {
+        {"one pixel", {{0, 0}}, 0.0f},
+        {"two side by side", {{0, 0}, {1, 0}}, 0.0f},
+        {"two on a diagonal", {{0, 0}, {1, 1}}, 0.0f},
+        {"a pixel on every third one", scattered, 0.0f},
+        {"three in a row", {{-1, 0}, {0, 0}, {1, 0}}, 0.104f},
+        {"three in an L", {{0, 0}, {1, 0}, {0, 1}}, 0.104f},
+        {"four in a square", {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, 0.648f},
+        {"five in a cross", {{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}}, 1.0f},
+    };
+    const zt::media::Picture black(480, 16, {0.0f, 0.0f, 0.0f, 1.0f});
+    for (const Speckle& c : cases) {
+        SCOPED_TRACE(c.what);
+        void* instance = revealView(*this, 0.6f, 0.8f);
+        ASSERT_NE(instance, nullptr);
+        // The reveal compares from the third frame on.
+        for (int frame = 0; frame < 3; ++frame) drawFrameAt(instance, frame / 30.0, black, kStrip, kFloat);
+        zt::media::Picture changed = black;
+        for (const auto& [dx, dy] : c.pixels) changed.set(240 + dx, 8 + dy, {1.0f, 1.0f, 1.0f, 1.0f});
+        const zt::media::Picture out = drawFrameAt(instance, 3 / 30.0, changed, kStrip, kFloat);
+        EXPECT_NEAR(largestRaw(out), c.response, 0.003f);
+        EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+    }
+    expectContractIntact();
+}
+
+struct ThresholdCase {
+    float sensitivity;
+    float luma;   // the change of a 5 x 5 patch's luma
+    float alpha;  // the change of its alpha
+    bool moves;
+};
+
+// A patch whose luma changes by at least 0.14 - 0.11 x Motion_Sens, or
+// whose alpha changes by that over 0.8, moves fully; a smaller change does
+// not count at all.
+TEST_F(FieldProbe, RevealCountsChangesFromTheSensitivitysThresholdOn) {
+    const ThresholdCase cases[] = {
+        {0.0f, 0.12f, 0.0f, false}, {0.0f, 0.16f, 0.0f, true},   // threshold 0.14
+        {0.6f, 0.06f, 0.0f, false}, {0.6f, 0.09f, 0.0f, true},   // 0.074
+        {1.0f, 0.02f, 0.0f, false}, {1.0f, 0.04f, 0.0f, true},   // 0.03
+        {0.6f, 0.0f, 0.08f, false}, {0.6f, 0.0f, 0.1f, true},    // 0.8 x alpha against 0.074
+    };
+    for (const ThresholdCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "Motion_Sens " << c.sensitivity << ", luma change " << c.luma
+                                          << ", alpha change " << c.alpha);
+        // Edge_Smooth 0: the stabiliser in front passes the alpha through.
+        void* instance = revealView(*this, c.sensitivity, 0.0f);
+        ASSERT_NE(instance, nullptr);
+        const zt::media::Picture ground(480, 16, {0.0f, 0.0f, 0.0f, 1.0f});
+        for (int frame = 0; frame < 3; ++frame) drawFrameAt(instance, frame / 30.0, ground, kStrip, kFloat);
+        zt::media::Picture changed = ground;
+        const float a = 1.0f - c.alpha;
+        for (int y = 6; y < 11; ++y) {
+            for (int x = 238; x < 243; ++x) changed.set(x, y, {c.luma, c.luma, c.luma, a});
+        }
+        const zt::media::Picture out = drawFrameAt(instance, 3 / 30.0, changed, kStrip, kFloat);
+        EXPECT_NEAR(largestRaw(out), c.moves ? 1.0f : 0.0f, 0.003f);
+        EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
     }
     expectContractIntact();
 }

@@ -2,6 +2,7 @@
 // headless host, fed small pictures, its output read back as floats.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -74,6 +75,32 @@ protected:
         }
         zt::media::Picture result = target->read();
         EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+        return result;
+    }
+
+    // The same on a viewport of the picture's own size, 32-bit float input.
+    zt::media::Picture renderSized(const zt::media::Picture& picture, const std::vector<Setting>& settings) {
+        const zt::ffgl::ViewportRecord viewport{0, 0, static_cast<uint32_t>(picture.width),
+                                                static_cast<uint32_t>(picture.height)};
+        zt::host::RenderTarget sized(viewport.width, viewport.height);
+        session->setBinding(sized, viewport);
+        void* instance = session->instantiate(viewport);
+        EXPECT_NE(instance, nullptr);
+        zt::media::Picture result;
+        if (instance != nullptr) {
+            EXPECT_EQ(plugin->setParameter(instance, kInertia, 0.0f), zt::ffgl::kSuccess);
+            for (const Setting& s : settings) {
+                EXPECT_EQ(plugin->setParameter(instance, s.index, s.value), zt::ffgl::kSuccess);
+            }
+            zt::host::Texture texture = zt::host::uploadPicture(picture, zt::host::TextureFormat::RGBA32F);
+            for (int f = 0; f < 2; ++f) {
+                EXPECT_EQ(session->process(instance, sized, viewport, {texture.record()}), zt::ffgl::kSuccess);
+            }
+            result = sized.read();
+            EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+        }
+        // The fixture's target is the one later calls bind.
+        session->setBinding(*target, kViewport);
         return result;
     }
 
@@ -177,6 +204,101 @@ TEST_F(TintelOutput, MixZeroReturnsTheSource) {
     const zt::media::Picture out = render(in, {{kMix, 0.0f}}, zt::host::TextureFormat::RGBA8);
     // Un-premultiplying and premultiplying again costs only rounding.
     EXPECT_LT(zt::media::maxDifference(out, in), 1e-4f) << zt::media::firstDifference(out, in, 1e-4f);
+}
+
+// An opaque picture with a colour of its own in every column, so a sideways
+// shift shows, and brightening upwards, so an upward one does; dim enough
+// that the look never clips it. Moved by (dx, dy) pixels: each pixel shows
+// what lies dx to its right and dy above it. dx is whole; the rise is
+// linear, so a fractional dy is exact where the texture filter reads it.
+zt::media::Picture columnsOnARamp(int w, int h, int dx, double dy) {
+    zt::media::Picture p(w, h);
+    for (int y = 0; y < h; ++y) {
+        const float rise = static_cast<float>(0.45 * (y + 0.5 + dy) / h);
+        for (int x = 0; x < w; ++x) {
+            const unsigned column = static_cast<unsigned>(std::clamp(x + dx, 0, w - 1));
+            float c[3];
+            for (unsigned k = 0; k < 3; ++k) c[k] = 0.05f + 0.3f * static_cast<float>((column * 37u + k * 101u) % 29u) / 28.0f;
+            p.set(x, y, {c[0] + rise, c[1] + rise, c[2] + rise, 1.0f});
+        }
+    }
+    return p;
+}
+
+// Shift 1 reads red 0.6 % of the width to the right and 0.3 % of the height
+// up, blue as far the other way and green in place: each channel is the one
+// Shift 0 draws of the picture moved by that much. 0.6 % of 500 pixels is 3;
+// 0.3 % of 24 is 0.072, a rise of 0.0014 here.
+TEST_F(TintelOutput, FringeTakesRedFromUpRightAndBlueFromDownLeft) {
+    constexpr int w = 500, h = 24;
+    constexpr int dx = 3;
+    constexpr double dy = 0.003 * h;
+    const std::vector<Setting> fringe = {{kShift, 1.0f}, {kHaze, 0.0f}};
+    const std::vector<Setting> none = {{kShift, 0.0f}, {kHaze, 0.0f}};
+    const zt::media::Picture out = renderSized(columnsOnARamp(w, h, 0, 0.0), fringe);
+    struct Channel {
+        const char* name;
+        int k;
+        int dx;
+        double dy;
+    };
+    for (const Channel& c : {Channel{"red", 0, dx, dy}, Channel{"green", 1, 0, 0.0}, Channel{"blue", 2, -dx, -dy}}) {
+        SCOPED_TRACE(c.name);
+        const zt::media::Picture expected = renderSized(columnsOnARamp(w, h, c.dx, c.dy), none);
+        ASSERT_EQ(out.width, w);
+        ASSERT_EQ(expected.width, w);
+        // Away from the borders, where the moved picture repeats its edge.
+        float worst = 0.0f;
+        std::string where;
+        for (int y = 1; y < h - 1; ++y) {
+            for (int x = dx + 1; x < w - dx - 1; ++x) {
+                const float d = std::fabs(out.texel(x, y)[c.k] - expected.texel(x, y)[c.k]);
+                if (d > worst) {
+                    worst = d;
+                    where = "(" + std::to_string(x) + ", " + std::to_string(y) + "): " + show(out.at(x, y)) +
+                            ", moved picture " + show(expected.at(x, y));
+                }
+            }
+        }
+        EXPECT_LT(worst, 3e-4f) << where;
+    }
+}
+
+// The glow around one white pixel on black at Haze 1: eight reads at 6
+// pixels (weight 1.5) and eight at 12 (weight 1) of 22 in all, at a fifth
+// of their brightness, in directions between the axes. So 0.2 x 12/22 of
+// the pixel lands 6 pixels away, 0.2 x 8/22 lands 12 away, within the
+// filter's reach of a pixel either way, and none anywhere else.
+TEST_F(TintelOutput, GlowIsARingOfSixAndTwelvePixelsAtAFifthOfTheBrightness) {
+    constexpr int w = 64, h = 40, cx = 32, cy = 20;
+    zt::media::Picture in(w, h, {0.0f, 0.0f, 0.0f, 1.0f});
+    in.set(cx, cy, {1.0f, 1.0f, 1.0f, 1.0f});
+    const zt::media::Picture out = renderSized(in, {{kHaze, 1.0f}, {kShift, 0.0f}});
+    ASSERT_EQ(out.width, w);
+    // Black lifted by the haze alone, far from the pixel.
+    const zt::media::RGBA floor = out.at(0, 0);
+    EXPECT_NEAR(floor.r, 0.22f, 1e-5f) << "black is lifted 22 % towards white";
+    double inner = 0.0, outer = 0.0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (x == cx && y == cy) continue;
+            const zt::media::RGBA o = out.at(x, y);
+            const float glow[3] = {o.r - floor.r, o.g - floor.g, o.b - floor.b};
+            const double r = std::hypot(x - cx, y - cy);
+            SCOPED_TRACE(::testing::Message() << "pixel (" << x << ", " << y << ") " << show(o));
+            EXPECT_NEAR(glow[1], glow[0], 1e-6f) << "white glows white";
+            EXPECT_NEAR(glow[2], glow[0], 1e-6f) << "white glows white";
+            if (r >= 4.5 && r <= 7.5 && x != cx && y != cy) {
+                inner += glow[0];
+            } else if (r >= 10.5 && r <= 13.5 && x != cx && y != cy) {
+                outer += glow[0];
+            } else {
+                ASSERT_NEAR(glow[0], 0.0f, 1e-6f) << "no glow here";
+            }
+        }
+    }
+    EXPECT_NEAR(inner, 0.2 * 12.0 / 22.0, 1e-3) << "6 pixels out";
+    EXPECT_NEAR(outer, 0.2 * 8.0 / 22.0, 1e-3) << "12 pixels out";
 }
 
 // The same picture alone in its texture and inside a larger one filled with
