@@ -232,11 +232,12 @@ void* revealView(HostTest& test, float sensitivity, float edgeSmooth) {
     return instance;
 }
 
-// The largest raw change (green) of the reveal field anywhere.
+// The largest response of the reveal field anywhere: its history (red),
+// which at the first changed frame after still ones is the raw change itself.
 float largestRaw(const zt::media::Picture& p) {
     float m = 0.0f;
     for (int y = 0; y < p.height; ++y) {
-        for (int x = 0; x < p.width; ++x) m = std::max(m, p.at(x, y).g);
+        for (int x = 0; x < p.width; ++x) m = std::max(m, p.at(x, y).r);
     }
     return m;
 }
