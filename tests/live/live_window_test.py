@@ -176,6 +176,12 @@ def main():
         r = run(zt, "live", "-i", "lavfi:testsrc2=size=160x90:rate=25", "--frames", "10", cwd=work, timeout=120)
         check("a live ffmpeg source is shown", r.returncode == 0 and "10 frames drawn" in r.stdout,
               r.stdout + r.stderr[-300:])
+        # A live source that ends, as an unplugged camera does: said, its last
+        # frame kept, tried again, and the session goes on.
+        r = run(zt, "live", "-i", "lavfi:testsrc2=size=160x90:rate=25:duration=0.5", "--frames", "30", cwd=work,
+                timeout=180)
+        check("a live source that stops is tried again", r.returncode == 0 and "30 frames drawn" in r.stdout and
+              "stopped; trying again" in r.stderr, r.stdout + r.stderr[-300:])
     if failures:
         print(f"{len(failures)} failed: " + "; ".join(failures))
         return 1

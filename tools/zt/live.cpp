@@ -571,6 +571,10 @@ int runLive(const LiveOptions& o) {
             glfwGetFramebufferSize(window, &width, &height);
             // Minimised: nothing to draw into, but the plugin and a recording go on.
             if (width <= 0 || height <= 0) continue;
+            // What went wrong comes before what was done.
+            const std::string news = !frameProblem.empty() ? frameProblem
+                                     : !inputProblem.empty() ? inputProblem
+                                                             : message;
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplGlfw_NewFrame();
             ImGui::NewFrame();
@@ -598,16 +602,14 @@ int runLive(const LiveOptions& o) {
                              ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoInputs);
                 ImGui::Text("%.1f fps  frame %.1f ms  [%s]  dropped %ld%s%s  %s", shownFps, frameMs, stages.c_str(),
                             input.dropped(), paused ? "  paused" : "", recorder.recording() ? "  REC" : "",
-                            !frameProblem.empty() ? frameProblem.c_str()
-                            : !inputProblem.empty() ? inputProblem.c_str()
-                                                    : message.c_str());
+                            news.c_str());
                 ImGui::End();
             }
             ImGui::Render();
             // What the window says goes to standard error too, once each.
-            if (message != said) {
-                if (!message.empty()) std::fprintf(stderr, "zt live: %s\n", message.c_str());
-                said = message;
+            if (news != said) {
+                if (!news.empty()) std::fprintf(stderr, "zt live: %s\n", news.c_str());
+                said = news;
             }
 
             glViewport(0, 0, width, height);
