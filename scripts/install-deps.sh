@@ -8,6 +8,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     glslang-tools libpng-dev libstb-dev libcli11-dev nlohmann-json3-dev
     ffmpeg
+    # zt live: its window, its panel and the input its tests drive.
+    libglfw3-dev libimgui-dev xdotool imagemagick
     # The fuzz build (scripts/fuzz.sh): clang with libFuzzer and the sanitizers.
     clang-14 libclang-rt-14-dev
     # The Windows DLL and zt.exe: cross compiler, zlib built for it,

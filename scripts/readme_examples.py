@@ -30,11 +30,12 @@ def commands(path):
     if path.endswith(".md"):
         for block in re.findall(r"```sh\n(.*?)```", text, re.S):
             lines += block.replace("\\\n", " ").splitlines()
-        found = [l.split("  #")[0].strip() for l in lines if l.startswith("zt ")]
+        # zt live opens a window and runs until it is closed: tests/live drives it.
+        found = [l.split("  #")[0].strip() for l in lines if l.startswith("zt ") and not l.startswith("zt live")]
     else:
         # Indented lines; the words after a run of spaces say what it does.
         found = [re.split(r"\s{3,}", l.strip())[0] for l in text.splitlines()
-                 if re.match(r"^  bin/zt(-showcase)? ", l)]
+                 if re.match(r"^  bin/zt(-showcase)? ", l) and not l.startswith("  bin/zt live")]
     return found
 
 

@@ -31,13 +31,6 @@ const std::vector<VideoFormat>& formats() {
     return f;
 }
 
-double rate(const std::string& text) {
-    const auto slash = text.find('/');
-    const double num = std::atof(text.substr(0, slash).c_str());
-    const double den = slash == std::string::npos ? 1.0 : std::atof(text.substr(slash + 1).c_str());
-    return den > 0.0 && num > 0.0 ? num / den : 0.0;
-}
-
 std::string lastLine(const std::string& text) {
     std::string t = text;
     while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
@@ -107,6 +100,13 @@ std::vector<std::string> writerArguments(const std::string& path, const VideoFor
 
 }  // namespace
 
+double frameRate(const std::string& text) {
+    const auto slash = text.find('/');
+    const double num = std::atof(text.substr(0, slash).c_str());
+    const double den = slash == std::string::npos ? 1.0 : std::atof(text.substr(slash + 1).c_str());
+    return den > 0.0 && num > 0.0 ? num / den : 0.0;
+}
+
 std::string requireProgram(const std::string& name) {
     if (auto path = findProgram(name)) return *path;
     throw failure("video needs the " + name + " program, which is not on PATH; " + howToGetFfmpeg());
@@ -147,8 +147,8 @@ VideoInfo probeVideo(const std::string& path, const std::string& shownAs) {
         if (why.empty() && r.status == 0) why = "no video stream in it";
         throw failure("cannot read " + shownAs + " as a picture or video" + (why.empty() ? "" : ": " + why));
     }
-    info.fps = rate(fields["r_frame_rate"]);
-    if (info.fps <= 0.0) info.fps = rate(fields["avg_frame_rate"]);
+    info.fps = frameRate(fields["r_frame_rate"]);
+    if (info.fps <= 0.0) info.fps = frameRate(fields["avg_frame_rate"]);
     const std::string packets = fields["nb_read_packets"];
     if (!packets.empty() && std::isdigit(static_cast<unsigned char>(packets[0]))) {
         info.frames = std::atol(packets.c_str());

@@ -14,6 +14,9 @@ namespace zt::cli {
 // The program's path; throws a CliError saying how to install it.
 std::string requireProgram(const std::string& name);
 
+// A rate as ffprobe writes it ("30000/1001", "25"); 0 when it is none.
+double frameRate(const std::string& text);
+
 struct VideoInfo {
     int width = 0;
     int height = 0;

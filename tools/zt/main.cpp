@@ -30,6 +30,9 @@
 #include "tools/zt/cli_error.h"
 #include "tools/zt/ffmpeg.h"
 #include "tools/zt/list.h"
+#ifdef ZT_LIVE
+#include "tools/zt/live.h"
+#endif
 #include "tools/zt/outputs.h"
 #include "tools/zt/parameters.h"
 #include "tools/zt/progress.h"
@@ -242,6 +245,37 @@ int run(int argc, char** argv) {
                             "the built-in footage without its backdrop: alpha outside the figure");
     renderCommand->add_flag("-q,--quiet", render.quiet, "no progress bar and no summary");
 
+#ifdef ZT_LIVE
+    zt::cli::LiveOptions live;
+    std::string liveSize;
+    CLI::App* liveCommand = app.add_subcommand("live", "the plugin live in a window, its parameters in a panel");
+    addPlugin(liveCommand, live.plugin);
+    liveCommand->add_option("-i,--input", live.input,
+                            "a picture, numbered pictures or a video (looping), or lavfi:GRAPH, an ffmpeg filter "
+                            "graph read as a live source; default the built-in footage");
+    liveCommand->add_option("--camera", live.camera, "a camera (V4L2 device, such as /dev/video0) as the input");
+    liveCommand->add_option("--record", live.record,
+                            "where R records the effect: .mov, .mkv, .webm or .mp4; later takes add -2, -3, ...")
+        ->capture_default_str();
+    liveCommand->add_option("--view", live.view, "what the window shows first: effect, source or both")
+        ->capture_default_str();
+    liveCommand->add_option("--monitor", live.monitor, "the monitor F fills, 0 the first")
+        ->check(allowed("--monitor", zt::cli::wholeNumberFrom(0, 16)))
+        ->capture_default_str();
+    liveCommand->add_option("--size", liveSize, "WIDTHxHEIGHT the plugin draws at; default the input's");
+    liveCommand->add_option("--set", live.sets, kSetHelp);
+    liveCommand->add_option("--preset", live.preset,
+                            "FILE: parameters from a preset at the start; the panel's buttons save to it and load "
+                            "it again (default zt-live-preset.json)");
+    liveCommand->add_flag("--transparent", live.transparent,
+                          "the built-in footage without its backdrop: alpha outside the figure");
+    liveCommand->add_option("--frames", live.frames,
+                            "a scripted run: this many frames at a fixed step of one input frame, then quit")
+        ->check(allowed("--frames", zt::cli::wholeNumberFrom(1, 100000000)));
+    liveCommand->add_option("--screenshot", live.screenshot,
+                            "with --frames: the window's picture after the last frame, as PNG");
+#endif
+
     zt::cli::BenchOptions bench;
     bench.sizes = {"1280x720", "1920x1080"};
     CLI::App* benchCommand =
@@ -351,6 +385,18 @@ int run(int argc, char** argv) {
         }
         return zt::cli::runCheck(check);
     }
+#ifdef ZT_LIVE
+    if (liveCommand->parsed()) {
+        if (!liveSize.empty()) {
+            const zt::cli::Size size = zt::cli::parseSize(liveSize);
+            live.width = size.width;
+            live.height = size.height;
+        }
+        if (!live.screenshot.empty() && live.frames == 0) throw zt::cli::usageError("--screenshot needs --frames");
+        if (live.plugin.empty()) live.plugin = shipped(kPluginFile, "--plugin");
+        return zt::cli::runLive(live);
+    }
+#endif
     if (!renderSize.empty()) {
         const zt::cli::Size size = zt::cli::parseSize(renderSize);
         render.width = size.width;
