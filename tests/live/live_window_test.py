@@ -138,13 +138,21 @@ def main():
             # R records; the window resized meanwhile; R again stops.
             press(window, "r")
             xdotool("windowsize", "--sync", window, 900, 520)
-            time.sleep(3)
+            # The plugin gets the viewport the picture is shown at: in the
+            # view of both, half of what the panel and status line leave.
+            viewport = f"the plugin draws at {(900 - PANEL_WIDTH) // 2}x"
+            check("a resized window gives the plugin its new viewport",
+                  wait_for(lambda: viewport in open(err.name).read(), 20), viewport)
+            time.sleep(2)
             press(window, "r")
             take = os.path.join(work, "take.mov")
             check("R records into its file", wait_for(lambda: os.path.exists(take), 15))
             if os.path.exists(take):
                 w, h, n = frames_of(take)
-                check("the recording holds the plugin's frames through the resize", (w, h) == (320, 180) and n >= 3,
+                # The take keeps the viewport it began with: the half of the
+                # first window, at the picture's 16:9.
+                began = ((width - PANEL_WIDTH) // 2, (width - PANEL_WIDTH) // 2 * 9 // 16)
+                check("the recording keeps its size through the resize", (w, h) == began and n >= 3,
                       f"{w}x{h}, {n} frames")
             press(window, "q")
             live.wait(timeout=30)

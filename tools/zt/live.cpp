@@ -364,6 +364,8 @@ public:
     std::string toggle(int width, int height) {
         if (sink_) return stop();
         target_ = freeName();
+        width_ = width;
+        height_ = height;
         OutputRequest request;
         request.path = target_;
         request.width = width;
@@ -373,9 +375,10 @@ public:
         frames_ = 0;
         return "recording " + target_;
     }
+    // A take keeps the size it began with, though the window changes.
     void write(const Frame& frame) {
         if (!sink_) return;
-        sink_->write(frame);
+        sink_->write(frame.width == width_ && frame.height == height_ ? frame : resized(frame, width_, height_));
         ++frames_;
     }
     std::string stop() {
@@ -402,6 +405,8 @@ private:
     std::unique_ptr<FrameSink> sink_;
     long frames_ = 0;
     int takes_ = 0;
+    int width_ = 0;
+    int height_ = 0;
 };
 
 // The preset file the panel saves to and loads from. Loading takes all of it
@@ -481,6 +486,8 @@ int runLive(const LiveOptions& o) {
         double shownFps = 0.0;
         std::string stages;
         long done = 0;
+        int pluginWidth = input.width();
+        int pluginHeight = input.height();
         Frame frame;
         std::string inputProblem;
         std::string frameProblem;
@@ -495,7 +502,7 @@ int runLive(const LiveOptions& o) {
             if (key(GLFW_KEY_SPACE)) paused = !paused;
             if (key(GLFW_KEY_R)) {
                 try {
-                    message = recorder.toggle(input.width(), input.height());
+                    message = recorder.toggle(pluginWidth, pluginHeight);
                 } catch (const CliError& e) {
                     message = e.what();
                 }
@@ -533,6 +540,34 @@ int runLive(const LiveOptions& o) {
             } catch (const CliError& e) {
                 inputProblem = e.what();
             }
+            int width = 0, height = 0;
+            glfwGetFramebufferSize(window, &width, &height);
+            const int panelWidth = panel ? kPanelWidth : 0;
+            const int statusHeight = panel ? kStatusHeight : 0;
+            const Rect area{0, statusHeight, std::max(1, width - panelWidth), std::max(1, height - statusHeight)};
+            const Rect effectArea = view == View::Both ? Rect{area.x + area.width / 2, area.y,
+                                                              area.width - area.width / 2, area.height}
+                                                       : area;
+            // Fitted, the plugin draws at the size it is shown, as a host
+            // hands it the viewport of its output; pixel for pixel, at the
+            // input's. Minimised, it keeps the size it had.
+            if (width > 0 && height > 0) {
+                const Rect wanted = placed(input.width(), input.height(), effectArea, fit);
+                if (wanted.width != pluginWidth || wanted.height != pluginHeight) {
+                    glfwMakeContextCurrent(nullptr);
+                    try {
+                        host.resize(wanted.width, wanted.height);
+                        pluginWidth = wanted.width;
+                        pluginHeight = wanted.height;
+                        message = "the plugin draws at " + std::to_string(pluginWidth) + "x" +
+                                  std::to_string(pluginHeight);
+                    } catch (const CliError& e) {
+                        message = e.what();
+                    }
+                    useWindowContext(window);
+                }
+            }
+
             const bool draw = !frame.rgba.empty() && (fresh || paused || !input.live());
             if (draw) {
                 const auto before = std::chrono::steady_clock::now();
@@ -541,7 +576,9 @@ int runLive(const LiveOptions& o) {
                 try {
                     host.setClock(clock, 120.0f, 0.0f);
                     stageClock.begin();
-                    result = host.process(frame);
+                    result = host.process(frame.width == pluginWidth && frame.height == pluginHeight
+                                              ? frame
+                                              : resized(frame, pluginWidth, pluginHeight));
                     stages = stageText(stageClock.end());
                     frameProblem.clear();
                 } catch (const CliError& e) {
@@ -567,8 +604,6 @@ int runLive(const LiveOptions& o) {
                 ++done;
             }
 
-            int width = 0, height = 0;
-            glfwGetFramebufferSize(window, &width, &height);
             // Minimised: nothing to draw into, but the plugin and a recording go on.
             if (width <= 0 || height <= 0) continue;
             // What went wrong comes before what was done.
@@ -578,8 +613,6 @@ int runLive(const LiveOptions& o) {
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplGlfw_NewFrame();
             ImGui::NewFrame();
-            const int panelWidth = panel ? kPanelWidth : 0;
-            const int statusHeight = panel ? kStatusHeight : 0;
             if (panel) {
                 ImGui::SetNextWindowPos(ImVec2(static_cast<float>(width - panelWidth), 0.0f));
                 ImGui::SetNextWindowSize(ImVec2(static_cast<float>(panelWidth), static_cast<float>(height)));
@@ -615,7 +648,6 @@ int runLive(const LiveOptions& o) {
             glViewport(0, 0, width, height);
             glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT);
-            const Rect area{0, statusHeight, std::max(1, width - panelWidth), std::max(1, height - statusHeight)};
             Rect effectRect;
             if (effectTexture.width() > 0) {
                 if (view == View::Both) {
