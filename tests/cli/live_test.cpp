@@ -96,4 +96,13 @@ TEST(Live, WrongSettingsAreRefused) {
     EXPECT_NE(s.err.find("--screenshot needs --frames"), std::string::npos) << s.err;
 }
 
+// A setting that cannot show anything with the others as they are is said,
+// as render says it, and the session goes on.
+TEST(Live, SettingsThatShowNothingAreSaid) {
+    const zt::cli::RunResult r =
+        runWindowed({"live", "--size", "64x36", "--frames", "2", "--set", "Material=Sparks"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Material Sparks shows nothing with Scope \"Full Frame\""), std::string::npos) << r.err;
+}
+
 }  // namespace

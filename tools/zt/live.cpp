@@ -27,6 +27,7 @@
 #include "tools/zt/plugin_host.h"
 #include "tools/zt/preset.h"
 #include "tools/zt/progress.h"
+#include "tools/zt/setting_hints.h"
 #include "tools/zt/stage_clock.h"
 #include "tools/zt/system.h"
 
@@ -492,6 +493,7 @@ int runLive(const LiveOptions& o) {
         std::string inputProblem;
         std::string frameProblem;
         std::string said;
+        std::string hinted;
 
         while (!glfwWindowShouldClose(window) && !interrupted()) {
             glfwPollEvents();
@@ -588,6 +590,14 @@ int runLive(const LiveOptions& o) {
                     frameProblem = e.what();
                 }
                 frameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+                // A setting that cannot show anything as the others are, said
+                // once when it comes about.
+                std::string notes;
+                for (const std::string& note : settingHints(host, {}, frame)) notes += (notes.empty() ? "" : "; ") + note;
+                if (notes != hinted) {
+                    hinted = notes;
+                    if (!notes.empty()) message = notes;
+                }
                 useWindowContext(window);
                 effectTexture.upload(result);
                 sourceTexture.upload(frame);
