@@ -494,6 +494,8 @@ int runLive(const LiveOptions& o) {
         std::string frameProblem;
         std::string said;
         std::string hinted;
+        double pluginMs = 0.0;
+        const auto started = std::chrono::steady_clock::now();
 
         while (!glfwWindowShouldClose(window) && !interrupted()) {
             glfwPollEvents();
@@ -590,6 +592,7 @@ int runLive(const LiveOptions& o) {
                     frameProblem = e.what();
                 }
                 frameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+                pluginMs += frameMs;
                 // A setting that cannot show anything as the others are, said
                 // once when it comes about.
                 std::string notes;
@@ -693,7 +696,9 @@ int runLive(const LiveOptions& o) {
         // Ending the session ends a recording as R does: nothing is lost.
         const std::string recorded = recorder.stop();
         if (!recorded.empty()) std::printf("%s\n", recorded.c_str());
-        std::printf("%ld frames drawn, %ld input frames dropped\n", done, input.dropped());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::printf("%ld frames drawn in %.1f s, %.1f ms a frame in the plugin, %ld input frames dropped\n", done,
+                    seconds, done > 0 ? pluginMs / static_cast<double>(done) : 0.0, input.dropped());
     }
     glfwDestroyWindow(window);
     glfwMakeContextCurrent(nullptr);
