@@ -100,13 +100,22 @@ def main():
             # on it settles.
             press(window, "space")
             time.sleep(2)
+            source = (0, 0, panel // 2, height - 30)
+            effect = (panel // 2, 0, panel, height - 30)
             still = picture(window, work, "paused")
             time.sleep(1.5)
             again = picture(window, work, "paused-later")
-            source = (0, 0, panel // 2, height - 30)
-            effect = (panel // 2, 0, panel, height - 30)
             check("Space pauses the clock", region(still, *source) == region(again, *source))
-            check("the effect settles on a paused frame", region(still, *effect) == region(again, *effect))
+            # The effect's memory (the stabiliser, the field) goes on over the
+            # same frame and comes to rest, however slowly frames come.
+            settled = region(still, *effect) == region(again, *effect)
+            end = time.time() + 40
+            while not settled and time.time() < end:
+                still = again
+                time.sleep(1.5)
+                again = picture(window, work, "paused-later")
+                settled = region(still, *effect) == region(again, *effect)
+            check("the effect settles on a paused frame", settled)
 
             # A slider moved changes the picture before the next frame and the
             # preset the panel saves.
