@@ -121,7 +121,11 @@ std::string helpPointer(const CLI::App& app) {
 std::string parseMessage(const CLI::ParseError& e) {
     std::string text = e.what();
     if (e.get_name() == "RequiredError" && text == "A subcommand is required") {
+#ifdef ZT_LIVE
+        return "give a command: list, render, live, bench, check or help";
+#else
         return "give a command: list, render, bench, check or help";
+#endif
     }
     if (e.get_name() == "ArgumentMismatch") {
         // "--frames: 1 required INT missing"
