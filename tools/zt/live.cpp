@@ -448,8 +448,11 @@ int runLive(const LiveOptions& o) {
     LiveInput input(o);
     const double fps = input.fps();
 
-    // Read by the plugin when it loads: its stage queries feed the status line.
+    // Read by the plugin when it loads: its stage queries feed the status
+    // line, and its time follows the window's clock, so Space pauses all of
+    // the picture and a scripted run draws what render does.
     setEnvironment("FX_PASS_TIMES", "1");
+    setEnvironment("FX_DEMO_CLOCK", "1");
     PluginHost host(o.plugin);
     host.start(input.width(), input.height());
     applySettings(host.plugin(), host.instance(), parseSettings(host.parameters(), o.sets, {}), 0.0);
