@@ -248,8 +248,9 @@ private:
 
 // A slider, list or box per parameter, as a host builds them from the
 // plugin's table; values are read back from the plugin every frame. A
-// double-click puts a parameter back to its default.
-void parameterPanel(const host::PluginLibrary& plugin, void* instance, const host::ParameterTable& table) {
+// double-click puts a parameter back to its default. Whether a value changed.
+bool parameterPanel(const host::PluginLibrary& plugin, void* instance, const host::ParameterTable& table) {
+    bool changed = false;
     for (const host::Parameter& p : table) {
         ImGui::PushID(static_cast<int>(p.index));
         const float value = plugin.getParameter(instance, p.index);
@@ -279,9 +280,13 @@ void parameterPanel(const host::PluginLibrary& plugin, void* instance, const hos
             ImGui::SliderFloat(p.displayName.c_str(), &chosen, low, high, "%.3f");
         }
         if (ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) chosen = p.defaultValue;
-        if (chosen != value) plugin.setParameter(instance, p.index, chosen);
+        if (chosen != value) {
+            plugin.setParameter(instance, p.index, chosen);
+            changed = true;
+        }
         ImGui::PopID();
     }
+    return changed;
 }
 
 // The window's picture as a frame: opaque, bottom-up, as read.
@@ -497,6 +502,7 @@ int runLive(const LiveOptions& o) {
         std::string frameProblem;
         std::string said;
         std::string hinted;
+        bool settingsChanged = true;  // the command line's and the preset's, at the first frame
         double pluginMs = 0.0;
         const auto started = std::chrono::steady_clock::now();
 
@@ -597,12 +603,18 @@ int runLive(const LiveOptions& o) {
                 frameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
                 pluginMs += frameMs;
                 // A setting that cannot show anything as the others are, said
-                // once when it comes about.
-                std::string notes;
-                for (const std::string& note : settingHints(host, {}, frame)) notes += (notes.empty() ? "" : "; ") + note;
-                if (notes != hinted) {
-                    hinted = notes;
-                    if (!notes.empty()) message = notes;
+                // once when it comes about: looked for only after a change, as
+                // it reads every pixel of the input.
+                if (settingsChanged) {
+                    settingsChanged = false;
+                    std::string notes;
+                    for (const std::string& note : settingHints(host, {}, frame)) {
+                        notes += (notes.empty() ? "" : "; ") + note;
+                    }
+                    if (notes != hinted) {
+                        hinted = notes;
+                        if (!notes.empty()) message = notes;
+                    }
                 }
                 useWindowContext(window);
                 effectTexture.upload(result);
@@ -640,9 +652,12 @@ int runLive(const LiveOptions& o) {
                 ImGui::Checkbox("Fit to window", &fit);
                 if (ImGui::Button("Save preset")) message = savePreset(host, presetPath);
                 ImGui::SameLine();
-                if (ImGui::Button("Load preset")) message = loadPreset(host, presetPath);
+                if (ImGui::Button("Load preset")) {
+                    message = loadPreset(host, presetPath);
+                    settingsChanged = true;
+                }
                 ImGui::Separator();
-                parameterPanel(host.plugin(), host.instance(), host.parameters());
+                if (parameterPanel(host.plugin(), host.instance(), host.parameters())) settingsChanged = true;
                 ImGui::End();
 
                 ImGui::SetNextWindowPos(ImVec2(0.0f, static_cast<float>(height - statusHeight)));
