@@ -59,24 +59,30 @@ Picture premultipliedPicture(const std::vector<std::uint8_t>& bytes, int width, 
     return img;
 }
 
-}  // namespace
-
-bool writePng(const std::string& path, const Picture& image, std::string* error) {
-    if (image.empty() || image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
-        setError(error, "cannot write an empty or malformed image to " + path);
-        return false;
-    }
-    const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
-    const std::vector<std::uint8_t> bytes = straightRows(image);
-
-    // libpng's simplified API does its own setjmp/longjmp and reports errors
-    // through `message`, so nothing unwinds through our frames.
-    png_image png;
+// libpng's simplified writer set up for `image`; false, with nothing set up,
+// for an empty or malformed one.
+bool writerFor(const Picture& image, png_image& png) {
+    if (image.empty() || image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4) return false;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
     png.width = static_cast<png_uint_32>(image.width);
     png.height = static_cast<png_uint_32>(image.height);
     png.format = PNG_FORMAT_RGBA;
+    return true;
+}
+
+}  // namespace
+
+bool writePng(const std::string& path, const Picture& image, std::string* error) {
+    // libpng's simplified API does its own setjmp/longjmp and reports errors
+    // through `message`, so nothing unwinds through our frames.
+    png_image png;
+    if (!writerFor(image, png)) {
+        setError(error, "cannot write an empty or malformed image to " + path);
+        return false;
+    }
+    const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
+    const std::vector<std::uint8_t> bytes = straightRows(image);
     if (!png_image_write_to_file(&png, path.c_str(), 0, bytes.data(), static_cast<png_int_32>(stride), nullptr)) {
         setError(error, "cannot write " + path + ": " + png.message);
         png_image_free(&png);
@@ -87,18 +93,13 @@ bool writePng(const std::string& path, const Picture& image, std::string* error)
 }
 
 bool encodePng(const Picture& image, std::vector<unsigned char>* out, std::string* error) {
-    if (image.empty() || image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
+    png_image png;
+    if (!writerFor(image, png)) {
         setError(error, "cannot encode an empty or malformed image");
         return false;
     }
     const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
     const std::vector<std::uint8_t> bytes = straightRows(image);
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.width);
-    png.height = static_cast<png_uint_32>(image.height);
-    png.format = PNG_FORMAT_RGBA;
     // The first call measures, the second writes.
     png_alloc_size_t size = 0;
     bool ok = png_image_write_to_memory(&png, nullptr, &size, 0, bytes.data(), static_cast<png_int_32>(stride),
