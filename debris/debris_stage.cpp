@@ -50,11 +50,19 @@ void DebrisStage::release() {
     tilesProgram_.release();
     copyProgram_.release();
     failed_ = false;
+    releaseTargets();
+}
+
+void DebrisStage::releaseTargets() {
     canvas_.release();
     canvasSize_.reset();
     tiles_.release();
     tilesSize_.reset();
     releaseState();
+}
+
+void DebrisStage::idle(const pipeline::FrameContext& f) {
+    if (idle_.expired(f.dt)) releaseTargets();
 }
 
 bool DebrisStage::compile() {
@@ -84,6 +92,7 @@ pipeline::RenderTarget* DebrisStage::canvas(const pipeline::FrameContext& f) {
     const int width = f.size.width;
     const int height = f.size.height;
     if (width <= 0 || height <= 0 || !compile()) return nullptr;
+    idle_.used();
     if (!canvas_.acquire(width, height)) return nullptr;
     // The pieces survive a change of the canvas size; only a missing state
     // is created (and starts with every piece dead).

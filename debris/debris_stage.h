@@ -5,6 +5,7 @@
 
 #include "ffgl/program.h"
 #include "pipeline/frame_context.h"
+#include "pipeline/idle_timer.h"
 #include "pipeline/render_target.h"
 #include "pipeline/stage.h"
 #include "pipeline/target_pool.h"
@@ -24,6 +25,9 @@ public:
     // Steps the pieces and draws the canvas and the pieces into the host's
     // framebuffer and viewport.
     void run(const pipeline::FrameContext& frame);
+    // A frame without debris: after a while off, the canvas, the pieces and
+    // their tiles are given back (the pieces start afresh when it returns).
+    void idle(const pipeline::FrameContext& frame);
 
     // Current entry of state pair k (0..3), 0 before it exists; lets tests
     // read and seed the pieces the GPU keeps.
@@ -45,6 +49,7 @@ public:
 private:
     bool compile();
     void releaseState();
+    void releaseTargets();
 
     const bool motion_;
     ffgl::Program simProgram_;
@@ -64,6 +69,7 @@ private:
     uint32_t frame_ = 0;
     RenderInputs lastInputs_;
     float particleClock_ = 0.0f;
+    pipeline::IdleTimer idle_;
 };
 
 }  // namespace zt::debris

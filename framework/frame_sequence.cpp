@@ -106,7 +106,11 @@ FFResult FXBase::Render(ffgl::ProcessRecord* frame) {
         debris = f.canvas != nullptr;
     }
     f.debrisCanvas = debris;
-    if (!debris && f.scale < 0.999f) f.canvas = blit_->canvas(f);
+    // A stage not drawn with this frame counts towards giving its targets back.
+    if (!debris) debris_->idle(f);
+    const bool scaled = !debris && f.scale < 0.999f;
+    if (scaled) f.canvas = blit_->canvas(f);
+    if (!scaled || f.canvas == nullptr) blit_->idle(f);
     f.beatClock = barClock_.step(barPhase());
     main_->run(f);
     diagnostics::passPoint(PassStage::Blit);

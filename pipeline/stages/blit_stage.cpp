@@ -14,7 +14,12 @@ void BlitStage::release() {
 pipeline::RenderTarget* BlitStage::canvas(const pipeline::FrameContext& f) {
     if (!program_.ensure(shaders::passthroughVertex(), glsl::blit_pass)) return nullptr;
     if (!canvas_.acquire(f.size.width, f.size.height)) return nullptr;
+    idle_.used();
     return canvas_.target();
+}
+
+void BlitStage::idle(const pipeline::FrameContext& f) {
+    if (idle_.expired(f.dt)) canvas_.release();
 }
 
 void BlitStage::run(const pipeline::FrameContext& f) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "pipeline/frame_context.h"
+#include "pipeline/idle_timer.h"
 #include "pipeline/lazy_program.h"
 #include "pipeline/stage.h"
 #include "pipeline/target_pool.h"
@@ -18,10 +19,13 @@ public:
     pipeline::RenderTarget* canvas(const pipeline::FrameContext& frame);
     // Stretches the canvas into the host's framebuffer and viewport.
     void run(const pipeline::FrameContext& frame);
+    // A frame drawn without the canvas: after a while it is given back.
+    void idle(const pipeline::FrameContext& frame);
 
 private:
     pipeline::LazyProgram program_;
     pipeline::SharedTargetSlot canvas_;
+    pipeline::IdleTimer idle_;
 };
 
 }  // namespace zt::stages

@@ -26,7 +26,18 @@ StabiliseStage::Output StabiliseStage::run(const pipeline::FrameContext& f) {
     if (!((p.person && smooth) || p.reveal)) {
         stageRunning_ = false;
         revealRunning_ = false;
+        if (stageIdle_.expired(f.dt)) {
+            stabilised_.release();
+            reveal_.release();
+            size_.reset();
+        }
         return {f.input.handle, revealTexture()};
+    }
+    stageIdle_.used();
+    if (p.reveal) {
+        revealIdle_.used();
+    } else if (revealIdle_.expired(f.dt)) {
+        reveal_.release();
     }
     if (!stageRunning_) {
         stabilised_.warmup = 2;
@@ -47,9 +58,7 @@ StabiliseStage::Output StabiliseStage::run(const pipeline::FrameContext& f) {
     // value, leaving part of the look on a picture that stopped moving.
     const auto change = size_.ensure(ws, hs, stabilised_.exists(), [&] {
         reveal_.release();
-        if (stabilised_.recreate(ws, hs, GL_RGBA16)) return true;
-        stabilised_.release();
-        return false;
+        return stabilised_.recreate(ws, hs, GL_RGBA16);
     });
     if (change == pipeline::TargetSize::Change::Failed) return {f.input.handle, revealTexture()};
     if (change == pipeline::TargetSize::Change::Made) {
@@ -59,41 +68,35 @@ StabiliseStage::Output StabiliseStage::run(const pipeline::FrameContext& f) {
 
     bool runReveal = false;
     if (p.reveal && revealProgram_.ensure(shaders::passthroughVertex(), glsl::reveal_pass)) {
-        if (!reveal_.exists()) {
-            // One channel: the history is all that is read, by this pass
-            // and the main pass.
-            if (reveal_.recreate(ws, hs, GL_R16)) {
-                // The reveal reads its history even while warming up; a
-                // cleared start keeps stale memory from showing as a ghost.
-                reveal_.entry[0].clear();
-                reveal_.entry[1].clear();
-                reveal_.warmup = 2;
-            } else {
-                reveal_.release();
-            }
-        }
+        // One channel: the history is all that is read, by this pass and the
+        // main pass. It starts cleared: the reveal reads it even while
+        // warming up, and stale memory would show as a ghost.
+        if (!reveal_.exists() && reveal_.recreate(ws, hs, GL_R16)) reveal_.warmup = 2;
         runReveal = reveal_.exists();
     }
 
     const float amin = 1.0f - pipeline::retained(0.9f * p.edgeSmooth, f.previousDt);
     const float warm = stabilised_.warm();
-    pipeline::drawPass(*f.quad, stabiliseProgram_, stabilised_.other(),
-                       {{0, f.input.handle}, {1, stabilised_.current().texture()}}, [&](ffgl::Program& program) {
+    const pipeline::RenderTarget* picture = stabilised_.beginWrite();
+    if (picture == nullptr) return {f.input.handle, revealTexture()};
+    pipeline::drawPass(*f.quad, stabiliseProgram_, *picture,
+                       {{0, f.input.handle}, {1, stabilised_.latest().texture()}}, [&](ffgl::Program& program) {
                            program.setInt("inputTexture", 0);
                            program.setInt("prevTex", 1);
                            program.setFloat("amin", amin);
                            program.setFloat("warm", warm);
                        });
-    const GLuint previous = stabilised_.current().texture();
-    stabilised_.advance();
-    const GLuint current = stabilised_.current().texture();
+    stabilised_.endWrite();
+    const GLuint previous = stabilised_.previous()->texture();
+    const GLuint current = stabilised_.latest().texture();
 
-    if (runReveal) {
+    const pipeline::RenderTarget* trail = runReveal ? reveal_.beginWrite() : nullptr;
+    if (trail != nullptr) {
         const float decay = pipeline::retained(std::clamp(p.motionDecay, 0.0f, 0.999f), f.previousDt);
         const float thr = 0.14f - 0.11f * p.motionSens;
         const float revealWarm = reveal_.warmup <= 0 && stabilised_.warmup <= 0 ? 1.0f : 0.0f;
-        pipeline::drawPass(*f.quad, revealProgram_.program(), reveal_.other(),
-                           {{0, current}, {1, previous}, {2, reveal_.current().texture()}},
+        pipeline::drawPass(*f.quad, revealProgram_.program(), *trail,
+                           {{0, current}, {1, previous}, {2, reveal_.latest().texture()}},
                            [&](ffgl::Program& program) {
                                program.setInt("curTex", 0);
                                program.setInt("prevTex", 1);
@@ -103,8 +106,11 @@ StabiliseStage::Output StabiliseStage::run(const pipeline::FrameContext& f) {
                                program.setFloat("decay", decay);
                                program.setFloat("warm", revealWarm);
                            });
-        reveal_.advance();
+        reveal_.endWrite();
+        reveal_.finish();
     }
+    // The picture before this one was read by the reveal alone.
+    stabilised_.finish();
     return {current, revealTexture()};
 }
 

@@ -5,8 +5,9 @@
 
 #include "ffgl/program.h"
 #include "pipeline/frame_context.h"
+#include "pipeline/idle_timer.h"
 #include "pipeline/lazy_program.h"
-#include "pipeline/render_target.h"
+#include "pipeline/shared_history.h"
 #include "pipeline/stage.h"
 
 namespace zt::stages {
@@ -23,15 +24,17 @@ public:
     Output run(const pipeline::FrameContext& frame);
 
 private:
-    GLuint revealTexture() const { return reveal_.current().exists() ? reveal_.current().texture() : 0; }
+    GLuint revealTexture() const { return reveal_.exists() ? reveal_.latest().texture() : 0; }
 
     ffgl::Program stabiliseProgram_;
     pipeline::LazyProgram revealProgram_;
-    pipeline::TargetPair stabilised_{{}, 0, 2};
-    pipeline::TargetPair reveal_{{}, 0, 2};
+    pipeline::SharedHistory stabilised_;
+    pipeline::SharedHistory reveal_;
     pipeline::TargetSize size_;
     bool stageRunning_ = false;
     bool revealRunning_ = false;
+    pipeline::IdleTimer stageIdle_;
+    pipeline::IdleTimer revealIdle_;
 };
 
 }  // namespace zt::stages

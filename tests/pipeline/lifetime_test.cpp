@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -167,6 +168,43 @@ TEST_F(Tintel, InstancesWithDifferentSettingsDrawnInTurnDrawWhatEachDrawsAlone) 
     expectContractIntact();
 }
 
+// Instances of one size share the entry their stabilised picture and their
+// reveal trail are written into each frame: a second instance adds one
+// picture and one trail, not two of each, and each draws exactly what it
+// draws alone. Both gone, everything is given back.
+TEST_F(Tintel, InstancesShareTheEntriesTheirHistoriesAreWrittenInto) {
+    const Scene scenes[2] = {
+        {{{"Scope", 1.0f}, {"Motion_Mode", 1.0f}}, 0.0, zt::media::Background::Transparent},
+        {{{"Scope", 1.0f}, {"Motion_Mode", 1.0f}, {"Hue_Top", 0.3f}}, 1.3, zt::media::Background::Transparent},
+    };
+    const std::vector<zt::media::Picture> alone[2] = {drawAlone(*this, scenes[0]), drawAlone(*this, scenes[1])};
+    ASSERT_EQ(alone[0].size(), static_cast<size_t>(kSequence));
+    ASSERT_EQ(alone[1].size(), static_cast<size_t>(kSequence));
+
+    const uint64_t none = zt::host::countGLObjects().bytes();
+    void* instances[2] = {start(*this, scenes[0]), nullptr};
+    ASSERT_NE(instances[0], nullptr);
+    EXPECT_EQ(zt::media::maxDifference(drawSceneFrame(*this, instances[0], scenes[0], 0), alone[0][0]), 0.0f);
+    const uint64_t one = zt::host::countGLObjects().bytes();
+    instances[1] = start(*this, scenes[1]);
+    ASSERT_NE(instances[1], nullptr);
+    for (int frame = 0; frame < kSequence; ++frame) {
+        // The first instance drew frame 0 already.
+        for (int k = frame == 0 ? 1 : 0; k < 2; ++k) {
+            const zt::media::Picture got = drawSceneFrame(*this, instances[k], scenes[k], frame);
+            EXPECT_EQ(zt::media::maxDifference(got, alone[k][frame]), 0.0f)
+                << "instance " << k << ", frame " << frame << ": "
+                << zt::media::firstDifference(got, alone[k][frame], 0.0f);
+        }
+    }
+    // A 16-bit RGBA picture and a 16-bit trail at the input's size.
+    const uint64_t sharedEntries = 96 * 24 * 8 + 96 * 24 * 2;
+    EXPECT_EQ(zt::host::countGLObjects().bytes() - one, one - none - sharedEntries);
+    for (void* instance : instances) EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+    EXPECT_EQ(zt::host::countGLObjects().bytes(), none);
+    expectContractIntact();
+}
+
 // The program cache and the canvas pool are kept per GL context. Instances
 // in a second context, one of them adopting the other's programs, draw what
 // an instance draws in the first, in turn with one there; each context gets
@@ -274,6 +312,58 @@ TEST_F(Tintel, AfterAResizeOrANewScaleTheInstanceDrawsAsANewOne) {
                                     << "frame " << k << " after the change: "
                                     << zt::media::firstDifference(got, expected, kTolerance);
                             });
+    expectContractIntact();
+}
+
+// A setting switched off gives back the targets only it used once they have
+// gone unused for two seconds of frames, at 30 as at 60 frames per second:
+// a quick off and on keeps them (and their history). Switched on again, the
+// stage makes them anew.
+TEST_F(Tintel, ASettingSwitchedOffGivesItsTargetsBackAfterTwoSeconds) {
+    struct Switch {
+        const char* what;
+        Scene scene;  // with the setting on
+        const char* setting;
+        float off;
+        double fps;
+    };
+    const Switch switches[] = {
+        {"the reveal", {{{"Motion_Mode", 1.0f}}, 0.0, zt::media::Background::Textured}, "Motion_Mode", 0.0f, 30.0},
+        {"the stabiliser", {{{"Scope", 1.0f}}, 0.0, zt::media::Background::Transparent}, "Scope", 0.0f, 60.0},
+        {"the debris", {{{"Scope", 1.0f}, {"Material", 3.0f}, {"Debris", 1.0f}}, 0.0, zt::media::Background::Transparent},
+         "Debris", 0.0f, 30.0},
+        {"the scaled canvas", {{{"Render_Scale", 3.0f}}, 0.0, zt::media::Background::Textured}, "Render_Scale", 1.0f, 60.0},
+    };
+    for (const Switch& s : switches) {
+        SCOPED_TRACE(::testing::Message() << s.what << " at " << s.fps << " frames per second");
+        void* instance = start(*this, s.scene);
+        ASSERT_NE(instance, nullptr);
+        int frame = 0;
+        auto drawFor = [&](double seconds) {
+            for (const int last = frame + static_cast<int>(std::lround(seconds * s.fps)); frame < last; ++frame) {
+                const double t = frame / s.fps;
+                drawFrameAt(instance, t, sceneInput(s.scene, t), kWide);
+            }
+        };
+        set(instance, s.setting, s.off);
+        drawFor(0.1);
+        const uint64_t off = zt::host::countGLObjects().bytes();
+        for (const auto& [name, value] : s.scene.settings) set(instance, name, value);
+        drawFor(0.1);
+        const uint64_t on = zt::host::countGLObjects().bytes();
+        ASSERT_GT(on, off) << "the setting makes targets of its own";
+
+        set(instance, s.setting, s.off);
+        drawFor(1.8);
+        EXPECT_EQ(zt::host::countGLObjects().bytes(), on) << "kept 1.8 s after it went off";
+        drawFor(0.3);
+        EXPECT_EQ(zt::host::countGLObjects().bytes(), off) << "given back 2.1 s after it went off";
+
+        for (const auto& [name, value] : s.scene.settings) set(instance, name, value);
+        drawFor(0.1);
+        EXPECT_EQ(zt::host::countGLObjects().bytes(), on) << "made again when it came back";
+        EXPECT_EQ(session->deinstantiate(instance), zt::ffgl::kSuccess);
+    }
     expectContractIntact();
 }
 
