@@ -18,10 +18,12 @@ using zt::clitest::ScratchFolder;
 
 constexpr double kMegabyte = 1e6;
 
-json bench(const ScratchFolder& folder, const std::string& plugin, const std::string& size) {
+json bench(const ScratchFolder& folder, const std::string& plugin, const std::string& size,
+           const std::string& scenario = "default") {
     const std::string file = folder / "bench.json";
-    const auto r = zt::clitest::runTool({"bench", "--plugin", plugin, "--baseline", ZT_PASSTHROUGH_PATH, "--size",
-                                         size, "--frames", "2", "--warmup", "1", "--quiet", "--json", file});
+    const auto r = zt::clitest::runTool({"bench", "--plugin", plugin, "--baseline", ZT_PASSTHROUGH_PATH, "--size", size,
+                                         "--frames", "2", "--warmup", "1", "--scenario", scenario, "--quiet", "--json",
+                                         file});
     EXPECT_EQ(r.status, zt::cli::kExitSuccess) << r.out << r.err;
     std::ifstream in(file);
     return json::parse(in, nullptr, false);
@@ -62,6 +64,32 @@ TEST(Bench, JsonHoldsTheMemoryAndTheStartUpOfTwoInstances) {
         ASSERT_TRUE(startup.contains(key)) << key;
         EXPECT_GT(startup.at(key).get<double>(), 0.0) << key;
     }
+}
+
+// Each setting the switches scenario turns off gives its memory back after
+// two seconds of frames (51 at the bench's 25 per second), and comes back
+// when it is switched on again; a second instance adds less than the first
+// holds.
+TEST(Bench, SwitchesShowEachSettingsMemoryGivenBackAfterTwoSeconds) {
+    ScratchFolder folder;
+    const json figures = bench(folder, ZT_PLUGIN_PATH, "96x8", "switches");
+    ASSERT_FALSE(figures.is_discarded());
+    const json& switches = figures.at("switches");
+    ASSERT_EQ(switches.size(), 3u);
+    for (const json& s : switches) {
+        SCOPED_TRACE(s.at("setting").get<std::string>());
+        EXPECT_LT(s.at("off_mb").get<double>(), s.at("on_mb").get<double>());
+        ASSERT_TRUE(s.at("given_back_after_s").is_number());
+        EXPECT_DOUBLE_EQ(s.at("given_back_after_s").get<double>(), 51 / 25.0);
+        EXPECT_GT(s.at("first_frame_back_ms").get<double>(), 0.0);
+        EXPECT_GT(s.at("steady_frame_ms").get<double>(), 0.0);
+    }
+    EXPECT_EQ(switches.at(0).at("setting"), "Motion Mode=0");
+    // A second layer shares the canvas and the entries its histories are
+    // written into with the first.
+    const json& second = figures.at("second_instance");
+    EXPECT_GT(second.at("second_instance_adds_mb").get<double>(), 0.0);
+    EXPECT_LT(second.at("second_instance_adds_mb").get<double>(), second.at("one_instance_mb").get<double>());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tools/zt/bench.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -26,7 +27,20 @@ struct Scenario {
     std::vector<std::string> sets;
     bool transparent = false;
     int minimumWarmup = 0;
+    // Also switch settings off and on again (measureSwitches).
+    bool switches = false;
 };
+
+// Pieces with every optional stage on: the settings that hold the most.
+const std::vector<std::string> kEverythingOn{"Material=Sparks", "Debris=1", "Scope=Person", "Motion Mode=1",
+                                             "Studio 3D=1"};
+
+// What the switches scenario turns off, one at a time from everything on.
+const std::vector<std::vector<std::string>> kSwitchesOff{
+    {"Motion Mode=0"}, {"Debris=0"}, {"Scope=Full Frame", "Motion Mode=0"}};
+
+// The longest wait for memory to be given back, in seconds of frames.
+constexpr double kLongestWaitS = 5.0;
 
 std::vector<Scenario> scenarios(const BenchOptions& o) {
     const Scenario known[] = {
@@ -34,6 +48,7 @@ std::vector<Scenario> scenarios(const BenchOptions& o) {
         {"sparks", {"Material=Sparks", "Debris=1"}, o.transparent, 0},
         // Pieces are born where the figure moves: enough frames for a crowd.
         {"pieces", {"Material=Sparks", "Debris=1", "Scope=Person"}, true, 24},
+        {"switches", kEverythingOn, true, 24, true},
     };
     std::vector<Scenario> chosen;
     for (const std::string& name : o.scenarios) {
@@ -46,7 +61,7 @@ std::vector<Scenario> scenarios(const BenchOptions& o) {
                 found = true;
             }
         }
-        if (!found) throw usageError("unknown scenario '" + name + "': default, sparks, pieces or all");
+        if (!found) throw usageError("unknown scenario '" + name + "': default, sparks, pieces, switches or all");
     }
     return chosen;
 }
@@ -154,6 +169,88 @@ StartupFigures measureStartup(PluginHost& host, const BenchOptions& o, Size size
         if (i > o.warmup) s.steadyFrameMs += (t.callMs + t.finishMs) / o.frames;
     }
     return s;
+}
+
+// From everything on and warmed up, each of kSwitchesOff in turn: frames
+// with it off until the plugin holds less (at most kLongestWaitS of them),
+// then it on again and the frame after.
+SwitchRun measureSwitches(PluginHost& host, const BenchOptions& o, const Scenario& scenario, Size size,
+                          Progress& progress, long& done) {
+    host.start(size.width, size.height);
+    const std::vector<Setting> on = parseSettings(host.parameters(), scenario.sets, {});
+    applySettings(host.plugin(), host.instance(), on, 0.0);
+    int index = 0;
+    double footageMs = 0.0;
+    FrameTimes t;
+    auto draw = [&] {
+        drawFootage(host, o, media::Background::Transparent, size, index++, footageMs, t);
+        progress.update(++done);
+        return t.callMs + t.finishMs;
+    };
+    for (int i = 0; i < std::max(o.warmup, scenario.minimumWarmup); ++i) draw();
+    double steadyMs = 0.0;
+    for (int i = 0; i < o.frames; ++i) steadyMs += draw() / o.frames;
+
+    SwitchRun run;
+    run.width = size.width;
+    run.height = size.height;
+    std::vector<SwitchFigures>& all = run.switches;
+    const int longest = static_cast<int>(std::ceil(kLongestWaitS * o.fps));
+    for (const std::vector<std::string>& off : kSwitchesOff) {
+        SwitchFigures s;
+        for (const std::string& set : off) s.setting += (s.setting.empty() ? "" : ", ") + set;
+        s.width = size.width;
+        s.height = size.height;
+        s.steadyFrameMs = steadyMs;
+        const uint64_t held = host.pluginObjects().bytes();
+        s.onMb = megabytes(held);
+        applySettings(host.plugin(), host.instance(), parseSettings(host.parameters(), off, {}), 0.0);
+        uint64_t now = held;
+        for (int n = 1; n <= longest && now >= held; ++n) {
+            draw();
+            now = host.pluginObjects().bytes();
+            if (now < held) s.givenBackAfterS = n / o.fps;
+        }
+        s.offMb = megabytes(now);
+        applySettings(host.plugin(), host.instance(), on, 0.0);
+        s.firstFrameBackMs = draw();
+        // Settled again before the next one goes off.
+        for (int i = 0; i < o.warmup; ++i) draw();
+        all.push_back(s);
+    }
+
+    // A second layer with everything on, drawn until it is warmed up too.
+    const uint64_t one = host.pluginObjects().bytes();
+    host.addInstance();
+    applySettings(host.plugin(), host.instance(), on, 0.0);
+    for (int i = 0; i < std::max(o.warmup, scenario.minimumWarmup); ++i) draw();
+    run.oneInstanceMb = megabytes(one);
+    run.secondInstanceAddsMb = megabytes(host.pluginObjects().bytes() - one);
+    return run;
+}
+
+void printSwitches(const SwitchRun& run) {
+    const std::vector<SwitchFigures>& all = run.switches;
+    if (all.empty()) return;
+    std::printf("switched off and on again at %dx%d, from everything on:", all.front().width, all.front().height);
+    for (const std::string& set : kEverythingOn) std::printf(" %s", set.c_str());
+    std::printf("\n%-34s %8s %8s %14s | %10s %10s %7s\n", "switched off", "on MB", "off MB", "given back", "frame back",
+                "steady", "ratio");
+    for (const SwitchFigures& s : all) {
+        char after[32];
+        if (s.givenBackAfterS < 0.0) {
+            std::snprintf(after, sizeof after, "not in %.0f s", kLongestWaitS);
+        } else {
+            std::snprintf(after, sizeof after, "after %.2f s", s.givenBackAfterS);
+        }
+        std::printf("%-34s %8.1f %8.1f %14s | %10.2f %10.2f %7.2f\n", s.setting.c_str(), s.onMb, s.offMb, after,
+                    s.firstFrameBackMs, s.steadyFrameMs, s.steadyFrameMs > 0.0 ? s.firstFrameBackMs / s.steadyFrameMs : 0.0);
+    }
+    std::printf("\nGPU MB as above, before the setting went off and once less was held; given back = seconds of\n"
+                "frames at the bench's frame rate until then. frame back = the frame after it was switched on\n"
+                "again, ms (call plus glFinish); steady = a frame with everything on; ratio = frame back / steady.\n");
+    std::printf("a second instance with everything on beside the first adds %.1f MB (the first holds %.1f MB)\n\n",
+                run.secondInstanceAddsMb, run.oneInstanceMb);
 }
 
 void printStartup(const StartupFigures& s) {
@@ -278,15 +375,36 @@ std::string jsonString(const std::string& s) {
     return out + "\"";
 }
 
-std::string json(const std::vector<BenchFigures>& all, const StartupFigures& s, const BenchOptions& o,
-                 const std::string& renderer) {
+std::string json(const std::vector<BenchFigures>& all, const StartupFigures& s,
+                 const SwitchRun& run, const BenchOptions& o, const std::string& renderer) {
+    const std::vector<SwitchFigures>& switches = run.switches;
     std::ostringstream j;
     j << "{\n  \"renderer\": " << jsonString(renderer) << ",\n  \"frames\": " << o.frames
       << ",\n  \"warmup\": " << o.warmup << ",\n  \"startup\": {\"width\": " << s.width
       << ", \"height\": " << s.height << ", \"first_instantiate_ms\": " << s.firstInstantiateMs
       << ", \"first_frame_ms\": " << s.firstFrameMs << ", \"second_instantiate_ms\": " << s.secondInstantiateMs
       << ", \"second_first_frame_ms\": " << s.secondFirstFrameMs << ", \"steady_frame_ms\": " << s.steadyFrameMs
-      << "},\n  \"results\": [";
+      << "},\n  \"switches\": [";
+    for (size_t k = 0; k < switches.size(); ++k) {
+        const SwitchFigures& w = switches[k];
+        j << (k ? "," : "") << "\n    {\"setting\": " << jsonString(w.setting) << ", \"width\": " << w.width
+          << ", \"height\": " << w.height << ", \"on_mb\": " << w.onMb << ", \"off_mb\": " << w.offMb
+          << ", \"given_back_after_s\": ";
+        if (w.givenBackAfterS < 0.0) {
+            j << "null";
+        } else {
+            j << w.givenBackAfterS;
+        }
+        j << ", \"first_frame_back_ms\": " << w.firstFrameBackMs << ", \"steady_frame_ms\": " << w.steadyFrameMs
+          << "}";
+    }
+    j << (switches.empty() ? "" : "\n  ") << "],\n";
+    if (!switches.empty()) {
+        j << "  \"second_instance\": {\"width\": " << run.width << ", \"height\": " << run.height
+          << ", \"one_instance_mb\": " << run.oneInstanceMb << ", \"second_instance_adds_mb\": "
+          << run.secondInstanceAddsMb << "},\n";
+    }
+    j << "  \"results\": [";
     for (size_t k = 0; k < all.size(); ++k) {
         const BenchFigures& f = all[k];
         j << (k ? "," : "") << "\n    {\"scenario\": " << jsonString(f.scenario) << ", \"plugin\": " << jsonString(f.plugin) << ", \"path\": " << jsonString(f.path)
@@ -332,13 +450,22 @@ int runBench(const BenchOptions& o) {
     std::vector<BenchFigures> all;
     // Two first frames, then the second instance's warm-up and measured ones.
     long frames = 2 + o.warmup + o.frames;
-    for (const Scenario& s : runs) frames += static_cast<long>(2 * sizes.size()) * (o.frames + std::max(o.warmup, s.minimumWarmup));
+    for (const Scenario& s : runs) {
+        frames += static_cast<long>(2 * sizes.size()) * (o.frames + std::max(o.warmup, s.minimumWarmup));
+        // About what the plugin's own release takes; the bar stops at full.
+        if (s.switches) {
+            frames += o.frames + 2 * std::max(o.warmup, s.minimumWarmup) +
+                      static_cast<long>(kSwitchesOff.size()) * static_cast<long>(2.2 * o.fps + 1 + o.warmup);
+        }
+    }
     Progress progress(frames, o.quiet);
     long done = 0;
     const StartupFigures startup = measureStartup(plugin, o, sizes.front(), progress, done);
+    SwitchRun switches;
     for (const Scenario& s : runs) {
         for (const Size& size : sizes) all.push_back(measure(plugin, o, s, false, size, progress, done));
         for (const Size& size : sizes) all.push_back(measure(baseline, o, s, true, size, progress, done));
+        if (s.switches) switches = measureSwitches(plugin, o, s, sizes.front(), progress, done);
     }
     progress.finish();
     for (PluginHost* host : {&plugin, &baseline}) {
@@ -348,7 +475,8 @@ int runBench(const BenchOptions& o) {
     }
     printStartup(startup);
     for (const Scenario& s : runs) printTable(all, o, s, plugin.renderer());
-    if (!o.json.empty()) writeFileAtomically(o.json, json(all, startup, o, plugin.renderer()));
+    printSwitches(switches);
+    if (!o.json.empty()) writeFileAtomically(o.json, json(all, startup, switches, o, plugin.renderer()));
     return kExitSuccess;
 }
 

@@ -21,7 +21,9 @@ struct BenchOptions {
     // Named settings, each benchmarked in turn: "default" (only `sets`),
     // "sparks" (Material Sparks, Debris 1 over the opaque footage), "pieces"
     // (Sparks, Debris 1, Scope Person over the transparent footage, warmed
-    // up until pieces live), or "all" of them.
+    // up until pieces live), "switches" (pieces with Motion Mode and
+    // Studio 3D on, then settings switched off until their memory is given
+    // back and on again, at the first size), or "all" of them.
     std::vector<std::string> scenarios{"default"};
     std::string json;  // also write the figures here
     bool quiet = false;
@@ -64,6 +66,32 @@ struct StartupFigures {
     double secondInstantiateMs = 0.0;
     double secondFirstFrameMs = 0.0;
     double steadyFrameMs = 0.0;
+};
+
+// One setting switched off while everything else runs, at one size: the
+// GPU memory the plugin holds with it on and once it has given back what the
+// setting used, the seconds of frames that took, and the frame after it is
+// switched on again beside a steady frame with it on, in ms.
+struct SwitchFigures {
+    std::string setting;  // what was set to switch it off: "Debris=0"
+    int width = 0;
+    int height = 0;
+    double onMb = 0.0;
+    double offMb = 0.0;
+    double givenBackAfterS = -1.0;  // negative: still held after the longest wait
+    double firstFrameBackMs = 0.0;
+    double steadyFrameMs = 0.0;
+};
+
+// The switches scenario at the first size: each setting switched off and on
+// again, then what a second instance with everything on adds beside the
+// first (instances share what they can), in MB of 10^6 bytes.
+struct SwitchRun {
+    std::vector<SwitchFigures> switches;
+    int width = 0;
+    int height = 0;
+    double oneInstanceMb = 0.0;
+    double secondInstanceAddsMb = 0.0;
 };
 
 // Sets FX_PASS_TIMES for the plugin's stage report before loading it.

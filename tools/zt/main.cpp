@@ -303,7 +303,9 @@ int run(int argc, char** argv) {
                            "the built-in footage without its backdrop: alpha outside the figure");
     benchCommand->add_option("--scenario", bench.scenarios,
                              "named settings, repeatable: default; sparks (Material Sparks, Debris 1); pieces "
-                             "(Sparks, Debris 1, Scope Person, transparent footage, warmed up until pieces live); all")
+                             "(Sparks, Debris 1, Scope Person, transparent footage, warmed up until pieces live); switches (pieces "
+                             "with Motion Mode and Studio 3D on; then, at the first size, Motion Mode, Debris and Scope "
+                             "each switched off until the memory they hold is given back, and on again); all")
         ->capture_default_str();
     benchCommand->add_option("--json", bench.json, "also write the figures to this file as JSON");
     benchCommand->add_flag("-q,--quiet", bench.quiet, "no progress bar");
