@@ -316,7 +316,7 @@ TEST_F(Tintel, AfterAResizeOrANewScaleTheInstanceDrawsAsANewOne) {
 }
 
 // A setting switched off gives back the targets only it used once they have
-// gone unused for two seconds of frames, at 30 as at 60 frames per second:
+// gone unused for two seconds of frames, at 15 as at 30 frames per second:
 // a quick off and on keeps them (and their history). Switched on again, the
 // stage makes them anew.
 TEST_F(Tintel, ASettingSwitchedOffGivesItsTargetsBackAfterTwoSeconds) {
@@ -328,11 +328,11 @@ TEST_F(Tintel, ASettingSwitchedOffGivesItsTargetsBackAfterTwoSeconds) {
         double fps;
     };
     const Switch switches[] = {
-        {"the reveal", {{{"Motion_Mode", 1.0f}}, 0.0, zt::media::Background::Textured}, "Motion_Mode", 0.0f, 30.0},
-        {"the stabiliser", {{{"Scope", 1.0f}}, 0.0, zt::media::Background::Transparent}, "Scope", 0.0f, 60.0},
+        {"the reveal", {{{"Motion_Mode", 1.0f}}, 0.0, zt::media::Background::Textured}, "Motion_Mode", 0.0f, 15.0},
+        {"the stabiliser", {{{"Scope", 1.0f}}, 0.0, zt::media::Background::Transparent}, "Scope", 0.0f, 30.0},
         {"the debris", {{{"Scope", 1.0f}, {"Material", 3.0f}, {"Debris", 1.0f}}, 0.0, zt::media::Background::Transparent},
-         "Debris", 0.0f, 30.0},
-        {"the scaled canvas", {{{"Render_Scale", 3.0f}}, 0.0, zt::media::Background::Textured}, "Render_Scale", 1.0f, 60.0},
+         "Debris", 0.0f, 15.0},
+        {"the scaled canvas", {{{"Render_Scale", 3.0f}}, 0.0, zt::media::Background::Textured}, "Render_Scale", 1.0f, 30.0},
     };
     for (const Switch& s : switches) {
         SCOPED_TRACE(::testing::Message() << s.what << " at " << s.fps << " frames per second");
