@@ -101,10 +101,4 @@ void SharedHistory::finish() {
     previous_.reset();
 }
 
-int historySpareCount() {
-    int n = 0;
-    for (const HistorySpares* r : records()) n += static_cast<int>(r->spares.size());
-    return n;
-}
-
 }  // namespace zt::pipeline

@@ -52,7 +52,4 @@ private:
     std::unique_ptr<RenderTarget> previous_;
 };
 
-// Spare entries held in all contexts, for tests.
-int historySpareCount();
-
 }  // namespace zt::pipeline
